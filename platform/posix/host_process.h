@@ -1,0 +1,41 @@
+// POSIX only. Starting a host program and waiting for it; used by load and execute and by the
+// built-in command interpreter.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace posix {
+
+// How a host program (or a built-in command) ended.
+struct ProcessEnd {
+  enum class Kind { kExited, kSignalled, kNotStarted };
+  Kind kind = Kind::kExited;
+  int value = 0;  // the exit status, the signal number, or errno when it was not started
+};
+
+// Splits a command tail text into arguments: blanks and tabs separate, double quotes group and
+// are dropped. Nothing is interpreted beyond that.
+std::vector<std::string> SplitTail(std::string_view tailText);
+
+// Starts `hostPath` with `arguments` (argv[0] included), the host environment and the standard
+// streams inherited, SIGINT and SIGQUIT at their defaults in the child, and waits for it. The
+// caller ignores SIGINT and SIGQUIT meanwhile (see IgnoreInterruptsWhileChildRuns).
+ProcessEnd SpawnAndWait(const std::string& hostPath, const std::vector<std::string>& arguments);
+
+// While alive, SIGINT and SIGQUIT are ignored by this process, so that Ctrl-C ends the child
+// and the tool goes on; the earlier dispositions come back when it ends.
+class IgnoreInterruptsWhileChildRuns {
+ public:
+  IgnoreInterruptsWhileChildRuns();
+  ~IgnoreInterruptsWhileChildRuns();
+  IgnoreInterruptsWhileChildRuns(const IgnoreInterruptsWhileChildRuns&) = delete;
+  IgnoreInterruptsWhileChildRuns& operator=(const IgnoreInterruptsWhileChildRuns&) = delete;
+
+ private:
+  struct Saved;
+  Saved* saved_;
+};
+
+}  // namespace posix

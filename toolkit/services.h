@@ -1,0 +1,99 @@
+// Portable. The DOS and BIOS services that the toolkit rests on, as one interface.
+//
+// The toolkit reaches the machine only through `Services`: the DOS function calls of
+// interrupt 21h, the BIOS video calls of interrupt 10h, and what a program sees of itself
+// (its program segment prefix and its memory layout). Two platforms stand behind it: the
+// simulated PC used by the tests and the POSIX personality that runs the tools on Linux.
+// Nothing here names a host type.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace toolkit {
+
+using Byte = std::uint8_t;
+
+// In our flat build a far reference (segment and offset) is a plain pointer; a segment that
+// holds a text block, such as the environment, is a pointer to its first byte.
+using FarText = const Byte*;
+
+// The DOS load-and-execute parameter block, fields in DOS's order.
+struct ExecParameterBlock {
+  FarText environment = nullptr;  // the environment block every child receives
+  Byte* commandTail = nullptr;    // length byte, text, carriage return
+  Byte* firstFcb = nullptr;
+  Byte* secondFcb = nullptr;
+};
+
+inline constexpr std::size_t kPspSize = 256;
+inline constexpr std::size_t kCommandTailOffset = 0x80;  // the length byte; the text follows
+inline constexpr std::size_t kFcbSize = 37;
+
+// The program segment prefix. `bytes` is the DOS layout (the command tail's length byte at
+// 80h, its text from 81h). The environment segment, a word at 2Ch under DOS, is kept beside
+// the bytes because a flat reference does not fit in a word.
+struct ProgramSegmentPrefix {
+  std::array<Byte, kPspSize> bytes{};
+  FarText environment = nullptr;
+};
+
+// What `StartUp` needs to compute the memory it keeps: the paragraph of the PSP and the
+// paragraph at which the program's stack segment begins (the last part of the program).
+struct MemoryLayout {
+  std::uint16_t pspSegment = 0;
+  std::uint16_t stackSegment = 0;
+};
+
+// Termination types in the high byte of the get-return-code word.
+enum class TerminationType : Byte { kNormal = 0, kControlC = 1, kCriticalError = 2, kResident = 3 };
+
+// Attribute bits of directory entries, as DOS defines them.
+enum FileAttribute : Byte {
+  kAttributeReadOnly = 0x01,
+  kAttributeHidden = 0x02,
+  kAttributeSystem = 0x04,
+  kAttributeVolumeLabel = 0x08,
+  kAttributeDirectory = 0x10,
+  kAttributeArchive = 0x20,
+};
+
+// Layout of the DOS find-file transfer area: DOS's search state in the first 21 bytes, then
+// the found entry's attribute, time, date and size, then its NUL-terminated name.
+inline constexpr std::size_t kTransferAreaSize = 128;
+inline constexpr std::size_t kSearchStateSize = 21;
+inline constexpr std::size_t kFoundAttributeOffset = 0x15;
+inline constexpr std::size_t kFoundNameOffset = 0x1E;
+inline constexpr std::size_t kFoundNameSize = 13;
+
+class Services {
+ public:
+  virtual ~Services() = default;
+
+  // DOS, interrupt 21h.
+  virtual void DisplayOutput(Byte character) = 0;                                 // 02h
+  virtual void SelectDisk(Byte drive) = 0;                                        // 0Eh, 0 = A
+  virtual void SetTransferAddress(Byte* area) = 0;                                // 1Ah
+  virtual void ResizeMemoryBlock(std::uint16_t segment, std::uint16_t paragraphs) = 0;  // 4Ah
+  // 4Bh, sub-function 00h: yes when the child ran and has ended.
+  virtual bool LoadAndExecute(const Byte* path, const ExecParameterBlock& block) = 0;
+  // 4Ch. Records the program's end; the caller returns at once, since nothing may follow it.
+  virtual void Terminate(Byte returnCode) = 0;
+  virtual std::uint16_t GetReturnCode() = 0;                                      // 4Dh
+  // 4Eh and 4Fh fill the area given to SetTransferAddress, which must hold 128 bytes.
+  virtual bool FindFirst(const Byte* specification, Byte attributes) = 0;
+  virtual bool FindNext() = 0;
+
+  // BIOS video, interrupt 10h.
+  virtual void TeletypeOutput(Byte character) = 0;                                // 0Eh
+  virtual Byte GetVideoMode() = 0;                                                // 0Fh
+  virtual void SetVideoMode(Byte mode) = 0;                                       // 00h
+  virtual void SetCursorPosition(Byte page, Byte row, Byte column) = 0;           // 02h
+
+  // What the running program sees of itself.
+  virtual ProgramSegmentPrefix& Psp() = 0;
+  virtual MemoryLayout Layout() const = 0;
+};
+
+}  // namespace toolkit

@@ -1,0 +1,30 @@
+// Portable. The text primitives: NUL-terminated texts of 8-bit characters, no code page.
+//
+// Case folding turns a to z into A to Z and nothing else. CopyText and AppendText do not know
+// the size of their destination: every caller checks the room first (see each caller).
+#pragma once
+
+#include <cstdint>
+
+#include "toolkit/services.h"
+
+namespace toolkit {
+
+// Copies the source with its NUL; gives the destination position just past the copied NUL.
+Byte* CopyText(const Byte* source, Byte* destination);
+
+// Copies the source, NUL included, over the NUL that ends the destination text; gives the
+// position just past the copied NUL.
+Byte* AppendText(const Byte* source, Byte* destination);
+
+// Are the two texts equal under case folding?
+bool SameTextNoCase(const Byte* first, const Byte* second);
+
+// The character at the position, folded to upper case; the position advances by one. It does
+// not stop at a NUL.
+Byte NextUpper(const Byte*& position);
+
+// Characters before the first NUL or carriage return.
+std::uint16_t TextLength(const Byte* text);
+
+}  // namespace toolkit
