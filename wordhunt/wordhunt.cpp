@@ -1,0 +1,143 @@
+// Portable. WORDHUNT: runs `find` with the quoted word on every file a specification matches.
+//
+// Usage: WORDHUNT word [filler] [filespec]. The word is argument 1, the filler argument 2 is
+// never read, and argument 3 is the file specification ("*.*" when it is missing). For each
+// matching file `find` runs once with the tail: a blank, the word between double quotes, a
+// blank and the file's path. The search state lives across every run because it is saved
+// before the tail is built over transferArea and restored afterwards.
+#include "wordhunt/wordhunt.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "toolkit/console.h"
+#include "toolkit/enumeration.h"
+#include "toolkit/frame.h"
+#include "toolkit/launcher.h"
+#include "toolkit/text.h"
+
+namespace wordhunt {
+
+namespace {
+
+using toolkit::Program;
+
+const Byte* Bytes(const char* text) {
+  return reinterpret_cast<const Byte*>(text);
+}
+
+const char* const kFindName = "find";
+const char* const kDefaultSpecification = "*.*";
+const char* const kBlank = " ";
+const char* const kDoubleQuote = "\"";
+const char* const kCarriageReturn = "\r";
+const char* const kLineEnd = "\n\r";
+const char* const kUsage[] = {
+    "The format is WORDHUNT: Word in filename.  \"Word\" is case sensitive. ",
+    "Accepts wildcards.  Example:  To find what .DOC files contain the word ",
+    "\"Canada\" use WORDHUNT: Canada in *.DOC.  You can also enter simply ",
+    "WORDHUNT: Canada to search all files in the current directory. ",
+};
+
+// The tail text from byte 1 of transferArea: three blanks, two quotes, a carriage return and
+// the NUL around the word and the path.
+constexpr std::size_t kTailFrame = 7;
+constexpr std::size_t kTailRoom = toolkit::kTransferAreaSize - 1;
+
+std::size_t Length(const Byte* text) {
+  std::size_t length = 0;
+  while (text[length] != 0) ++length;
+  return length;
+}
+
+// Copies a text with its NUL into a buffer of `size` bytes, or reports no and writes nothing
+// when it would not fit: a shortened path would name a different file.
+bool CopyIfFits(const Byte* text, Byte* buffer, std::size_t size) {
+  const std::size_t length = Length(text);
+  if (length >= size) return false;
+  std::copy_n(text, length + 1, buffer);
+  return true;
+}
+
+void PrintUsage(Program& program) {
+  for (const char* line : kUsage) {
+    toolkit::PrintText(program, Bytes(line));
+    toolkit::PrintText(program, Bytes(kLineEnd));
+  }
+}
+
+// Step 5 of the loop: the file's path into currentFile, then one run of `find` on it. A path
+// longer than currentFile holds is skipped: nothing runs for it, as `find` must never be given
+// a shortened path that names a different file.
+void SearchPath(Program& program, WordhuntData& data, const Byte* path) {
+  if (!CopyIfFits(path, data.currentFile.data(), data.currentFile.size())) return;
+  SearchFile(program, data);
+}
+
+}  // namespace
+
+void SaveSearchState(Program& program, WordhuntData& data) {
+  toolkit::ToolkitState& state = program.state;
+  data.savedTransferArea = state.transferArea;
+  data.savedPathBuffer = state.pathBuffer;
+  data.savedNameStart = state.nameStart;
+}
+
+void RestoreSearchState(Program& program, WordhuntData& data) {
+  toolkit::ToolkitState& state = program.state;
+  state.transferArea = data.savedTransferArea;
+  state.pathBuffer = data.savedPathBuffer;
+  state.nameStart = data.savedNameStart;
+  program.dos.SetTransferAddress(state.transferArea.data());
+}
+
+void SearchFile(Program& program, WordhuntData& data) {
+  toolkit::ToolkitState& state = program.state;
+  const Byte* word = state.args[0];
+  const Byte* file = data.currentFile.data();
+  // A word and path that the tail cannot carry are skipped: `find` runs only with the whole
+  // word and the whole path, never with a shortened one.
+  if (Length(word) + Length(file) + kTailFrame > kTailRoom) return;
+  SaveSearchState(program, data);
+  Byte* tailText = state.transferArea.data() + 1;
+  toolkit::CopyText(Bytes(kDoubleQuote), state.scratch.data());
+  toolkit::AppendText(word, state.scratch.data());
+  toolkit::AppendText(Bytes(kDoubleQuote), state.scratch.data());
+  toolkit::CopyText(Bytes(kBlank), tailText);
+  toolkit::AppendText(state.scratch.data(), tailText);
+  toolkit::AppendText(Bytes(kBlank), tailText);
+  toolkit::AppendText(file, tailText);
+  toolkit::AppendText(Bytes(kBlank), tailText);
+  toolkit::AppendText(Bytes(kCarriageReturn), tailText);
+  toolkit::RunProgram(program, Bytes(kFindName), tailText);
+  RestoreSearchState(program, data);
+}
+
+void MainRoutine(toolkit::Services& dos) {
+  Program program(dos);
+  WordhuntData data;
+  toolkit::ToolkitState& state = program.state;
+  toolkit::ParseCommandTail(program);
+  toolkit::StartUp(program);
+  if (state.args[0][0] == 0) {
+    PrintUsage(program);
+    toolkit::EndProgram(program);
+    return;
+  }
+  const Byte* specification = Bytes(kDefaultSpecification);
+  if (state.args[2][0] != 0) {
+    // An argument lies in the PSP's tail of at most 127 characters, so it fits scratch; were it
+    // ever longer, no file could be named by it and nothing is searched.
+    if (!CopyIfFits(state.args[2], state.scratch.data(), state.scratch.size())) {
+      toolkit::EndProgram(program);
+      return;
+    }
+    specification = state.scratch.data();
+  }
+  const bool found = toolkit::FirstMatch(program, specification);
+  SearchPath(program, data, found ? state.pathBuffer.data() : specification);
+  while (toolkit::NextMatch(program)) SearchPath(program, data, state.pathBuffer.data());
+  toolkit::EndProgram(program);
+}
+
+}  // namespace wordhunt
