@@ -1,0 +1,45 @@
+// POSIX only. Runs a built tool in a temporary directory and captures what it did.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace end_to_end {
+
+struct ToolRun {
+  std::string standardOutput;
+  std::string standardError;
+  int exitStatus = -1;  // the exit status, or -1 when the tool did not exit normally
+};
+
+// A temporary directory, removed with everything in it when the object goes.
+class TemporaryFolder {
+ public:
+  TemporaryFolder();
+  ~TemporaryFolder();
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+  const std::string& Path() const { return path_; }
+  // Writes a file below the folder (creating its directories); `mode` as for chmod.
+  std::string Write(const std::string& relativePath, const std::string& contents,
+                    unsigned mode = 0644) const;
+  std::string MakeDirectory(const std::string& relativePath) const;
+  std::string Read(const std::string& relativePath) const;
+
+ private:
+  std::string path_;
+};
+
+// Runs `program` with `arguments` in `directory`, with exactly the environment `environment`
+// and standard input from `input`.
+ToolRun RunTool(const std::string& program, const std::vector<std::string>& arguments,
+                const std::string& directory, const std::map<std::string, std::string>& environment,
+                const std::string& input = {});
+
+// The environment the tests start tools with: a PATH of the system directories (and
+// `extraPath` in front, when given) and nothing of the caller's.
+std::map<std::string, std::string> PlainEnvironment(const std::string& extraPath = {});
+
+}  // namespace end_to_end

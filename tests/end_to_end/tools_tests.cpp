@@ -1,0 +1,228 @@
+// POSIX only. The built wordhunt and tellexit programs, run for real in temporary folders.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "end_to_end/run_tool.h"
+
+namespace end_to_end {
+namespace {
+
+const std::string kWordhunt = WORDHUNT_BINARY;
+const std::string kTellexit = TELLEXIT_BINARY;
+
+const std::string kWordhuntUsage =
+    "The format is WORDHUNT: Word in filename.  \"Word\" is case sensitive. \n\r"
+    "Accepts wildcards.  Example:  To find what .DOC files contain the word \n\r"
+    "\"Canada\" use WORDHUNT: Canada in *.DOC.  You can also enter simply \n\r"
+    "WORDHUNT: Canada to search all files in the current directory. \n\r";
+
+const std::string kTellexitUsage =
+    "Use any command that returns an errorlevel as parameter. \n\r"
+    "Example: Enter TELLEXIT INCHAR if you have INCHAR.COM on path,\n\r"
+    "then tap the key whose code you want.\n\r";
+
+std::string ResultLine(const std::string& name, int code) {
+  return "Exit code returned by " + name + " is " + std::to_string(code) + ", by golly.\n\r";
+}
+
+// Counts the lines of `text` that begin with `prefix`.
+int CountLines(const std::string& text, const std::string& prefix) {
+  int count = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (text.compare(at, prefix.size(), prefix) == 0) ++count;
+    const std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return count;
+}
+
+TEST(Usage, BothToolsPrintTheirUsageByteForByteAndEndWithZero) {
+  TemporaryFolder folder;
+  struct Case {
+    std::string tool;
+    std::vector<std::string> arguments;
+    std::string usage;
+  };
+  const std::vector<Case> cases = {
+      {kWordhunt, {}, kWordhuntUsage},
+      {kWordhunt, {""}, kWordhuntUsage},
+      {kTellexit, {}, kTellexitUsage},
+      {kTellexit, {""}, kTellexitUsage},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = RunTool(c.tool, c.arguments, folder.Path(), PlainEnvironment());
+    EXPECT_EQ(run.standardOutput, c.usage) << c.tool;
+    EXPECT_EQ(run.standardError, "");
+    EXPECT_EQ(run.exitStatus, 0);
+  }
+}
+
+TEST(Tellexit, ReportsTheCodeOfAProgramReachedInEveryWay) {
+  TemporaryFolder folder;
+  const std::string bin = folder.MakeDirectory("bin");
+  folder.Write("bin/myexit", "#!/bin/sh\nexit 7\n", 0755);
+  folder.Write("bin/SETCODE.BAT", "exit 3\n", 0644);
+  folder.Write("bin/interrupted", "#!/bin/sh\nkill -INT $$\nexit 9\n", 0755);
+  folder.Write("bin/killed", "#!/bin/sh\nkill -TERM $$\nexit 9\n", 0755);
+  folder.Write("local.sh", "#!/bin/sh\nexit 42\n", 0755);
+  struct Case {
+    std::string name;
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {"myexit", 7},          // found along PATH through the command interpreter
+      {"SETCODE.BAT", 3},     // a batch file runs only through the command interpreter
+      {"interrupted", 256},   // ended by Ctrl-C: type 1 in the high byte
+      {"killed", 512 + 15},   // ended by another signal: type 2 and its number
+      {".\\local.sh", 42},    // a name with a directory is started where it lies
+      {"A:", 0},              // a drive name runs nothing
+      {"nosuchprogram", 127}, // the command interpreter's answer
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = RunTool(kTellexit, {c.name}, folder.Path(), PlainEnvironment(bin));
+    EXPECT_EQ(run.standardOutput, ResultLine(c.name, c.code)) << c.name;
+    EXPECT_EQ(run.exitStatus, 0) << c.name;
+  }
+}
+
+TEST(Tellexit, RunsTheBuiltInKeyReaderWithStandardInput) {
+  TemporaryFolder folder;
+  const ToolRun run = RunTool(kTellexit, {"INCHAR"}, folder.Path(), PlainEnvironment(), "A");
+  EXPECT_EQ(run.standardOutput, ResultLine("INCHAR", 65));
+}
+
+TEST(Tellexit, NeverRunsAProgramOfTheCurrentDirectoryByItsBareName) {
+  TemporaryFolder folder;
+  folder.Write("INCHAR.COM", "#!/bin/sh\ntouch ran-from-here\nexit 99\n", 0755);
+  const ToolRun run = RunTool(kTellexit, {"INCHAR"}, folder.Path(), PlainEnvironment(), "B");
+  EXPECT_EQ(run.standardOutput, ResultLine("INCHAR", 66));
+  EXPECT_EQ(folder.Read("ran-from-here"), "");
+}
+
+TEST(Tellexit, TraceShowsTheCandidateOrderAndTheTail) {
+  TemporaryFolder folder;
+  const std::string bin = folder.MakeDirectory("bin");
+  folder.Write("bin/myexit", "#!/bin/sh\nexit 7\n", 0755);
+  auto environment = PlainEnvironment(bin);
+  environment["DOSTRACE"] = folder.Path() + "/trace.txt";
+  const ToolRun run = RunTool(kTellexit, {"myexit", "ignored"}, folder.Path(), environment);
+  EXPECT_EQ(run.standardOutput, ResultLine("myexit", 7));
+
+  const std::string blankFcb = "00 20 20 20 20 20 20 20 20 20 20 20";
+  const std::string emptyTail = " tail=00 0D fcb1=" + blankFcb + " fcb2=" + blankFcb;
+  std::string dosBin = "C:" + bin;
+  for (char& c : dosBin) c = c == '/' ? '\\' : c;
+  std::string expected;
+  for (const std::string& directory : {std::string(), std::string("Z:\\"), dosBin + "\\",
+                                       std::string("C:\\usr\\bin\\"), std::string("C:\\bin\\")}) {
+    for (const char* extension : {".com", ".exe"}) {
+      expected += "exec \"" + directory + "myexit" + extension + "\"" + emptyTail + " -> no\n";
+    }
+  }
+  // "/C myexit " and the caller's carriage return: 0A 2F 43 20 6D 79 65 78 69 74 20 0D.
+  expected += "exec \"Z:\\COMMAND.COM\" tail=0A 2F 43 20 6D 79 65 78 69 74 20 0D fcb1=" +
+              blankFcb + " fcb2=" + blankFcb + " -> ok\n";
+  const std::string trace = folder.Read("trace.txt");
+  std::string execLines;
+  std::size_t at = 0;
+  while (at < trace.size()) {
+    const std::size_t end = trace.find('\n', at);
+    const std::string line = trace.substr(at, end - at);
+    if (line.rfind("exec ", 0) == 0) execLines += line + "\n";
+    at = end == std::string::npos ? trace.size() : end + 1;
+  }
+  EXPECT_EQ(execLines, expected);
+  EXPECT_NE(trace.find("return-code -> 0007\n"), std::string::npos);
+  EXPECT_NE(trace.find("terminate 0\n"), std::string::npos);
+}
+
+class WordhuntFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder.Write("A.TXT", "Canada is large.\nNothing here.\nOttawa, Canada\n");
+    folder.Write("B.TXT", "no match in this one\n");
+    folder.Write("C.DOC", "Canada\r\nNew York\r\n");
+    folder.Write("Long name.txt", "Canada geese\n");
+    folder.Write(".secret.txt", "Canada, hidden\n");
+    folder.Write("SUB/D.TXT", "Canada below\n");
+  }
+
+  ToolRun Wordhunt(const std::vector<std::string>& arguments) const {
+    return RunTool(kWordhunt, arguments, folder.Path(), PlainEnvironment());
+  }
+
+  TemporaryFolder folder;
+};
+
+TEST_F(WordhuntFolder, SearchesEveryMatchingFileInItsOwnRun) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string output;
+  };
+  const std::vector<Case> cases = {
+      {{"Canada", "in", "*.TXT"},
+       "---------- A.TXT\nCanada is large.\nOttawa, Canada\n"
+       "---------- B.TXT\n"
+       "---------- LONGNA~1.TXT\nCanada geese\n"},
+      {{"Canada"},
+       "---------- A.TXT\nCanada is large.\nOttawa, Canada\n"
+       "---------- B.TXT\n"
+       "---------- C.DOC\nCanada\n"
+       "---------- LONGNA~1.TXT\nCanada geese\n"},
+      {{"New York", "in", "*.DOC"}, "---------- C.DOC\nNew York\n"},
+      {{"Canada", "in", "SUB"}, "---------- SUB\\D.TXT\nCanada below\n"},
+      {{"Canada", "in", "sub/"}, "---------- sub/D.TXT\nCanada below\n"},
+      {{"geese", "in", "Long name.txt"}, "---------- LONGNA~1.TXT\nCanada geese\n"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = Wordhunt(c.arguments);
+    EXPECT_EQ(run.standardOutput, c.output) << c.arguments[0];
+    EXPECT_EQ(run.standardError, "") << c.arguments[0];
+    EXPECT_EQ(run.exitStatus, 0);
+  }
+}
+
+TEST_F(WordhuntFolder, AWildcardThatMatchesNothingIsHandedToFindAsTyped) {
+  const ToolRun run = Wordhunt({"Canada", "in", "*.XYZ"});
+  EXPECT_EQ(run.standardOutput, "");
+  EXPECT_NE(run.standardError.find("*.XYZ"), std::string::npos);
+  EXPECT_EQ(run.exitStatus, 0);
+}
+
+TEST_F(WordhuntFolder, NeverRunsAFindOfTheCurrentDirectory) {
+  folder.Write("FIND.COM", "#!/bin/sh\ntouch ran-from-here\n", 0755);
+  const ToolRun run = Wordhunt({"Canada", "in", "A.TXT"});
+  EXPECT_EQ(run.standardOutput, "---------- A.TXT\nCanada is large.\nOttawa, Canada\n");
+  EXPECT_EQ(folder.Read("ran-from-here"), "");
+}
+
+TEST(CommandLine, ALineLongerThanADosTailCarriesIsRefused) {
+  TemporaryFolder folder;
+  folder.Write("A.TXT", "x\n");
+  for (const std::string& tool : {kWordhunt, kTellexit}) {
+    const ToolRun run = RunTool(tool, {std::string(130, 'x')}, folder.Path(), PlainEnvironment());
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.standardOutput, "");
+    EXPECT_NE(run.standardError.find("126"), std::string::npos);
+    EXPECT_EQ(CountLines(run.standardError, ""), 1);
+  }
+}
+
+TEST(LargeDirectory, EveryFileIsSearchedOnce) {
+  TemporaryFolder folder;
+  constexpr int kFiles = 20000;
+  for (int i = 0; i < kFiles; ++i) {
+    folder.Write("F" + std::to_string(i) + ".TXT", i % 1000 == 0 ? "needle\n" : "hay\n");
+  }
+  const ToolRun run = RunTool(kWordhunt, {"needle", "in", "*.TXT"}, folder.Path(), PlainEnvironment());
+  EXPECT_EQ(CountLines(run.standardOutput, "---------- "), kFiles);
+  EXPECT_EQ(CountLines(run.standardOutput, "needle"), kFiles / 1000);
+  EXPECT_EQ(run.exitStatus, 0);
+}
+
+}  // namespace
+}  // namespace end_to_end
