@@ -1,0 +1,284 @@
+// Portable. The program launcher: runs a program by name and fetches its return code.
+//
+// Candidates are tried in a fixed order: the name itself, then the name in each directory of
+// PATH; a name without an extension is tried with ".com", then with ".exe". When none starts,
+// the command interpreter named by COMSPEC is run with "/C", the name and the caller's tail.
+#include "toolkit/launcher.h"
+
+#include "toolkit/text.h"
+
+namespace toolkit {
+
+namespace {
+
+// A DOS command tail carries at most 126 characters between its length byte and its carriage
+// return: 128 bytes in all.
+constexpr std::uint16_t kLongestTailText = 126;
+
+constexpr std::array<Byte, 5> kComExtension{'.', 'c', 'o', 'm', 0};
+constexpr std::array<Byte, 5> kExeExtension{'.', 'e', 'x', 'e', 0};
+constexpr std::size_t kExtensionLength = 4;
+
+constexpr std::size_t kFcbNameOffset = 1;
+constexpr std::size_t kFcbNameLength = 8;
+constexpr std::size_t kFcbExtensionOffset = 9;
+constexpr std::size_t kFcbExtensionLength = 3;
+
+std::size_t LengthToNul(const Byte* text) {
+  std::size_t length = 0;
+  while (text[length] != 0) ++length;
+  return length;
+}
+
+Byte UpperAt(const Byte* at) {
+  return NextUpper(at);
+}
+
+bool IsDriveName(const Byte* name) {
+  return name[0] != 0 && name[1] == ':' && name[2] == 0;
+}
+
+// The drive number of a letter, A being 0. The letter is not tested: whatever the select-disk
+// service makes of another character is the machine's business.
+Byte DriveNumber(Byte letter) {
+  if (letter >= 0x61) letter = static_cast<Byte>(letter - 0x20);
+  return static_cast<Byte>(letter - 0x41);
+}
+
+// Counts the tail text, turns its trailing blanks into carriage returns and writes the count
+// into the byte in front of it. A text that DOS could not pass unchanged is refused before
+// anything is written: one longer than 126 characters once its trailing blanks are left out,
+// or one that ends in a NUL where the carriage return belongs. Cutting it down would hand the
+// program other arguments than the caller's, so such a program is not started at all.
+bool FormCommandTail(ToolkitState& state, Byte* tailText) {
+  const std::uint16_t length = TextLength(tailText);
+  if (tailText[length] != '\r') return false;
+  std::uint16_t count = length;
+  while (count != 0 && tailText[count - 1] == ' ') --count;
+  if (count > kLongestTailText) return false;
+  for (std::uint16_t blank = count; blank < length; ++blank) tailText[blank] = '\r';
+  tailText[-1] = static_cast<Byte>(count);
+  state.tailStart = tailText - 1;
+  return true;
+}
+
+// Tries the name just as it was given.
+bool TryName(Program& program, const Byte* name) {
+  // A name that does not fit pathBuffer with its NUL is not tried: a cut name is another file.
+  if (LengthToNul(name) >= kPathBufferSize) return false;
+  CopyText(name, program.state.pathBuffer.data());
+  return TryCandidate(program);
+}
+
+// Tries the name in each directory of PATH from pathCursor on, until one starts.
+bool WalkPath(Program& program, const Byte* name) {
+  ToolkitState& state = program.state;
+  const std::size_t nameLength = LengthToNul(name);
+  while (*state.pathCursor != 0) {
+    const Byte* element = state.pathCursor;
+    std::size_t elementLength = 0;
+    while (element[elementLength] != 0 && element[elementLength] != ';') ++elementLength;
+    state.pathCursor = element + elementLength;
+    if (*state.pathCursor == ';') ++state.pathCursor;
+
+    const bool addBackslash = elementLength == 0 || element[elementLength - 1] != '\\';
+    // A directory, backslash and name that do not fit pathBuffer with their NUL are skipped
+    // whole: building a cut path could start a program that the walk never named.
+    if (elementLength + (addBackslash ? 1U : 0U) + nameLength >= kPathBufferSize) continue;
+    Byte* at = state.pathBuffer.data();
+    for (std::size_t i = 0; i < elementLength; ++i) *at++ = element[i];
+    if (addBackslash) *at++ = '\\';
+    CopyText(name, at);
+    if (TryCandidate(program)) return true;
+  }
+  return false;
+}
+
+// Builds the command interpreter's tail from the second byte of pathBuffer: "/C", a blank,
+// the name, a blank, then the caller's tail text as it was formed, up to and including its NUL.
+bool BuildShellTail(ToolkitState& state, const Byte* name, const Byte* tailText) {
+  // The count byte, "/C", two blanks and the NUL come on top of the name and the text. A shell
+  // tail that would not fit is not built at all: the interpreter would run another command
+  // line than the caller's.
+  const std::size_t needed = 1 + 2 + 1 + LengthToNul(name) + 1 + LengthToNul(tailText) + 1;
+  if (needed > kPathBufferSize) return false;
+  Byte* at = state.pathBuffer.data() + 1;
+  *at++ = '/';
+  *at++ = 'C';
+  *at++ = ' ';
+  at = CopyText(name, at);
+  at[-1] = ' ';
+  CopyText(tailText, at);
+  return true;
+}
+
+// Copies COMSPEC's value into shellPath up to the first NUL, blank or slash. No when the path
+// does not fit shellPath with its NUL: a cut path could name another program, so shellPath is
+// left empty and the interpreter is not requested.
+bool TakeShellPath(ToolkitState& state, FarText value) {
+  std::size_t length = 0;
+  while (value[length] != 0 && value[length] != ' ' && value[length] != '/') ++length;
+  if (length >= kShellPathSize) {
+    state.shellPath[0] = 0;
+    return false;
+  }
+  for (std::size_t i = 0; i < length; ++i) state.shellPath[i] = value[i];
+  state.shellPath[length] = 0;
+  return true;
+}
+
+// The name part of a path begins behind its last backslash, slash or colon.
+std::size_t NamePartStart(const Byte* path, std::size_t length) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (path[i] == '\\' || path[i] == '/' || path[i] == ':') start = i + 1;
+  }
+  return start;
+}
+
+// Reads one word of the tail into an FCB. No when a carriage return ended the whole fill.
+bool FillFcbFromWord(FileControlBlock& fcb, const Byte*& at) {
+  Byte character = NextUpper(at);
+  while (character == ' ') character = NextUpper(at);
+  if (character == '\r') return false;
+  if (*at == ':') {
+    fcb[0] = static_cast<Byte>(character - 0x40);
+    ++at;
+    character = NextUpper(at);
+  }
+  for (std::size_t stored = 0; character != '.'; character = NextUpper(at)) {
+    if (character == ' ') return true;
+    if (character == '\r') return false;
+    if (stored < kFcbNameLength) fcb[kFcbNameOffset + stored++] = character;
+  }
+  for (std::size_t stored = 0;;) {
+    character = NextUpper(at);
+    if (character == ' ') return true;
+    if (character == '\r') return false;
+    if (stored < kFcbExtensionLength) fcb[kFcbExtensionOffset + stored++] = character;
+  }
+}
+
+}  // namespace
+
+void RunProgram(Program& program, const Byte* name, Byte* tailText) {
+  ToolkitState& state = program.state;
+  FindEnvValue(program, state.pathVarName.data(), state.pathValue);
+  state.pathCursor = state.pathValue;
+  state.programName = name;
+
+  if (IsDriveName(name)) {
+    program.dos.SelectDisk(DriveNumber(name[0]));
+    return;
+  }
+  // A tail that cannot be passed as it stands leaves everything as a drive select does.
+  if (!FormCommandTail(state, tailText)) return;
+  FillFcbs(program, tailText);
+
+  if (!TryName(program, name) && !WalkPath(program, name)) {
+    if (BuildShellTail(state, name, tailText)) RunThroughShell(program);
+  }
+  state.returnCode = program.dos.GetReturnCode();
+}
+
+bool FindEnvValue(const Program& program, const Byte* name, FarText& value) {
+  FarText entry = program.state.execBlock.environment;
+  if (entry == nullptr) {
+    value = program.state.emptyText.data();
+    return false;
+  }
+  for (;;) {
+    FarText at = entry;
+    const Byte* wanted = name;
+    for (;; ++at, ++wanted) {
+      // A zero in the environment ends the lookup: the empty entry that closes the block, or
+      // an entry without an equals sign that the name begins with; the zero is an empty text.
+      if (*at == 0) {
+        value = at;
+        return false;
+      }
+      if (UpperAt(at) != UpperAt(wanted)) break;
+    }
+    if (*at == '=' && *wanted == 0) {
+      value = at + 1;
+      return true;
+    }
+    while (*at != 0) ++at;
+    entry = at + 1;
+  }
+}
+
+void FillFcbs(Program& program, const Byte* tailText) {
+  ToolkitState& state = program.state;
+  state.fcb1 = BlankFcb();
+  state.fcb2 = BlankFcb();
+  const Byte* at = tailText;
+  if (FillFcbFromWord(state.fcb1, at)) FillFcbFromWord(state.fcb2, at);
+}
+
+bool TryCandidate(Program& program) {
+  ToolkitState& state = program.state;
+  state.execBlock.commandTail = state.tailStart;
+  state.execBlock.firstFcb = state.fcb1.data();
+  state.execBlock.secondFcb = state.fcb2.data();
+
+  Byte* path = state.pathBuffer.data();
+  std::size_t length = 0;
+  while (length < kPathBufferSize && path[length] != 0) ++length;
+  if (length == kPathBufferSize) return false;
+
+  // Only the name part can carry the extension: a full stop in a directory such as C:\V1.0 or
+  // ..\BIN says nothing about the file.
+  std::size_t stop = NamePartStart(path, length);
+  while (stop < length && path[stop] != '.') ++stop;
+  if (stop < length) {
+    // Batch files run only through the command interpreter. The comparison stops at the first
+    // character that differs, so it never reads past the path's NUL.
+    const Byte* extension = path + stop + 1;
+    if (NextUpper(extension) == 'B' && NextUpper(extension) == 'A' && NextUpper(extension) == 'T') {
+      return false;
+    }
+    return StartRequest(program, path);
+  }
+
+  // The candidate with ".com" or ".exe" must fit pathBuffer with its NUL; one that would not
+  // is skipped rather than tried under a cut name.
+  if (length + kExtensionLength >= kPathBufferSize) return false;
+  Byte* extensionStart = path + length;
+  CopyText(kComExtension.data(), extensionStart);
+  if (StartRequest(program, path)) return true;
+  CopyText(kExeExtension.data(), extensionStart);
+  const bool started = StartRequest(program, path);
+  *extensionStart = 0;
+  return started;
+}
+
+void RunThroughShell(Program& program) {
+  ToolkitState& state = program.state;
+  Byte* shellTail = state.pathBuffer.data();
+  shellTail[0] = static_cast<Byte>(TextLength(shellTail + 1));
+  // The FCBs keep what was parsed from the caller's tail; the shell tail is not parsed again.
+  state.execBlock.commandTail = shellTail;
+  state.execBlock.firstFcb = state.fcb1.data();
+  state.execBlock.secondFcb = state.fcb2.data();
+
+  FarText value = nullptr;
+  FindEnvValue(program, state.shellVarName.data(), value);
+  if (!TakeShellPath(state, value)) return;
+  StartRequest(program, state.shellPath.data());
+}
+
+bool StartRequest(Program& program, const Byte* path) {
+  // Under DOS the request may come back with every register changed, the stack position
+  // included, so the position is stored here and restored at once afterwards. In a flat build
+  // the service is an ordinary call that returns on the same stack with every register the
+  // compiler relies on intact: recording the position is all that is left to do, and there is
+  // no data segment or stack to set again and nothing to push around the call.
+  const Byte marker = 0;
+  const auto position = reinterpret_cast<std::uintptr_t>(&marker);
+  program.state.savedStack.offset = static_cast<std::uint16_t>(position & 0xFFFFU);
+  program.state.savedStack.segment = static_cast<std::uint16_t>((position >> 16) & 0xFFFFU);
+  return program.dos.LoadAndExecute(path, program.state.execBlock);
+}
+
+}  // namespace toolkit

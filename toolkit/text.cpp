@@ -1,0 +1,45 @@
+// Portable. The text primitives: NUL-terminated texts of 8-bit characters, no code page.
+#include "toolkit/text.h"
+
+namespace toolkit {
+
+namespace {
+
+// Only a to z are folded; every other code, those from 80h up included, stays as it is.
+Byte FoldCase(Byte character) {
+  if (character >= 'a' && character <= 'z') return static_cast<Byte>(character - 0x20);
+  return character;
+}
+
+}  // namespace
+
+Byte* CopyText(const Byte* source, Byte* destination) {
+  while ((*destination++ = *source++) != 0) {
+  }
+  return destination;
+}
+
+Byte* AppendText(const Byte* source, Byte* destination) {
+  while (*destination != 0) ++destination;
+  return CopyText(source, destination);
+}
+
+bool SameTextNoCase(const Byte* first, const Byte* second) {
+  for (;;) {
+    const Byte left = NextUpper(first);
+    if (left != NextUpper(second)) return false;
+    if (left == 0) return true;
+  }
+}
+
+Byte NextUpper(const Byte*& position) {
+  return FoldCase(*position++);
+}
+
+std::uint16_t TextLength(const Byte* text) {
+  std::uint16_t length = 0;
+  while (text[length] != 0 && text[length] != '\r') ++length;
+  return length;
+}
+
+}  // namespace toolkit
