@@ -22,6 +22,19 @@ namespace simulated {
 
 using toolkit::Byte;
 
+// The DOS error codes that the simulated DOS gives for a failed call.
+enum class DosError : std::uint16_t {
+  kNone = 0,
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kAccessDenied = 5,
+  kNotEnoughMemory = 8,
+  kInvalidMemoryBlock = 9,
+  kInvalidFormat = 11,
+  kInvalidDrive = 15,
+  kNoMoreFiles = 18,
+};
+
 // How a program ended: the two bytes of the get-return-code word.
 struct ExitStatus {
   Byte code = 0;
@@ -40,7 +53,10 @@ struct RunningProgram {
 
 using Behaviour = std::function<ExitStatus(RunningProgram&)>;
 
-// A behaviour that runs a tool's main routine; it ends with the code given to Terminate.
+// A behaviour that runs a tool's main routine; it ends with the code given to Terminate. A
+// routine that returns without Terminate ends as a DOS program that returns to its PSP does
+// (exit code 0, normal end), and the record shows "return-without-terminate".
+// Whatever a behaviour returns, a program that called Terminate ends with that code.
 Behaviour ToolBehaviour(void (*mainRoutine)(toolkit::Services&));
 
 class SimulatedPc {
@@ -52,6 +68,9 @@ class SimulatedPc {
 
   // Disks. Paths are DOS paths with a drive, such as C:\DOCS\A.DOC; names are 8.3 and are
   // compared without case. The first drive created becomes the current one.
+  // These set-up calls throw std::invalid_argument for a mistake in the test's set-up (a drive
+  // that was not created, a name that is no 8.3 name, a name already taken); missing parent
+  // directories of a new file or directory are created.
   void CreateDrive(char letter);
   void SetCurrentDrive(char letter);
   char CurrentDrive() const;
@@ -60,14 +79,16 @@ class SimulatedPc {
   void MakeDirectory(std::string_view path, Byte attributes = toolkit::kAttributeDirectory);
   void AddFile(std::string_view path, std::string_view contents = {},
                Byte attributes = toolkit::kAttributeArchive);
-  // A program file: `paragraphs` is the memory its image and stack take once it has shrunk.
+  // A program file: `paragraphs` is the memory its image and stack take once it has shrunk,
+  // at least 60h (the stack segment's share).
   void AddProgram(std::string_view path, Behaviour behaviour, std::uint16_t paragraphs = 0x200);
 
   // The environment block, written entry by entry in order; an entry need not hold "=".
   void AddEnvironmentEntry(std::string_view entry);
 
   // Starts a program as the command prompt would, with the tail text (without length byte
-  // and carriage return), and runs it to its end.
+  // and carriage return, cut at 126 characters), the FCBs parsed from it and the environment
+  // above, and runs it to its end. Throws std::invalid_argument when DOS cannot start it.
   ExitStatus Run(std::string_view path, std::string_view tailText);
 
   // Evidence. Every service call of every program, in order, one line each.
@@ -79,6 +100,9 @@ class SimulatedPc {
   int CursorRow() const;
   int CursorColumn() const;
   Byte VideoMode() const;
+  DosError LastError() const;            // of the last DOS call that can fail
+  std::uint16_t LargestFreeBlock() const;  // paragraphs, as a program started now would get
+  const Byte* TransferAddress() const;     // the current DOS transfer area
 
   struct Machine;  // the model behind the interface
 

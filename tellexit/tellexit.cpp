@@ -1,0 +1,136 @@
+// Portable. TELLEXIT: runs the command named by its first argument with an empty command tail,
+// then prints "Exit code returned by NAME is N, by golly." and ends with return code 0.
+#include "tellexit/tellexit.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#include "toolkit/console.h"
+#include "toolkit/frame.h"
+#include "toolkit/launcher.h"
+#include "toolkit/number.h"
+#include "toolkit/text.h"
+
+namespace tellexit {
+
+namespace {
+
+using toolkit::Program;
+using toolkit::ToolkitState;
+
+const Byte* AsText(const char* text) {
+  return reinterpret_cast<const Byte*>(text);
+}
+
+constexpr const char* kFullStop = ".";
+constexpr const char* kTailBlank = " ";
+constexpr const char* kTailEnd = "\r";
+constexpr const char* kResultStart = "Exit code returned by ";
+constexpr const char* kResultMiddle = " is ";
+constexpr const char* kResultEnd = ", by golly.";
+constexpr const char* kLineEnd = "\n\r";
+constexpr const char* kUsageLine1 = "Use any command that returns an errorlevel as parameter. ";
+constexpr const char* kUsageLine2 =
+    "Example: Enter TELLEXIT INCHAR if you have INCHAR.COM on path,";
+constexpr const char* kUsageLine3 = "then tap the key whose code you want.";
+
+// Marks a command name that was cut to fit the result line.
+constexpr const char* kCutMark = "...";
+constexpr std::size_t kCutMarkLength = 3;
+
+// The fixed pieces of the result line: "Exit code returned by ", " is " and ", by golly.".
+constexpr std::size_t kResultFixedLength = 22 + 4 + 11;
+
+// Characters of a text before its NUL, counting no further than `limit`: enough to tell
+// whether the text fits a buffer without reading on through a long one.
+std::size_t LengthWithin(const Byte* text, std::size_t limit) {
+  std::size_t length = 0;
+  while (length <= limit && text[length] != 0) ++length;
+  return length;
+}
+
+// Copies the first `count` characters of `source` behind the text in `destination` and ends
+// it with a NUL.
+void AppendFirst(const Byte* source, std::size_t count, Byte* destination) {
+  while (*destination != 0) ++destination;
+  for (std::size_t i = 0; i < count; ++i) destination[i] = source[i];
+  destination[count] = 0;
+}
+
+void PrintUsage(Program& program) {
+  toolkit::PrintText(program, AsText(kUsageLine1));
+  toolkit::PrintText(program, AsText(kLineEnd));
+  toolkit::PrintText(program, AsText(kUsageLine2));
+  toolkit::PrintText(program, AsText(kLineEnd));
+  toolkit::PrintText(program, AsText(kUsageLine3));
+  toolkit::PrintText(program, AsText(kLineEnd));
+}
+
+// The result line in `scratch`. It needs 38 bytes besides the name and the digits, so a name
+// of up to 85 characters always fits. A longer name keeps as many of its first characters as
+// fit and ends in "...": the line still names the command that ran, visibly shortened, and
+// nothing is written past the 128 bytes of `scratch`.
+void BuildResultLine(ToolkitState& state, const Byte* name, const Byte* number) {
+  Byte* line = state.scratch.data();
+  const std::size_t digits = LengthWithin(number, toolkit::kScratchSize);
+  const std::size_t room = toolkit::kScratchSize - 1 - kResultFixedLength - digits;
+  toolkit::CopyText(AsText(kResultStart), line);
+  if (LengthWithin(name, room) <= room) {
+    toolkit::AppendText(name, line);
+  } else {
+    AppendFirst(name, room - kCutMarkLength, line);
+    toolkit::AppendText(AsText(kCutMark), line);
+  }
+  toolkit::AppendText(AsText(kResultMiddle), line);
+  toolkit::AppendText(number, line);
+  toolkit::AppendText(AsText(kResultEnd), line);
+}
+
+}  // namespace
+
+Byte* FormatReturnCode(const Program& program, Byte* output) {
+  // Widened by a zero high half, so the code reads as unsigned: one to five digits.
+  const std::uint32_t code = program.state.returnCode;
+  return toolkit::FormatSigned32(static_cast<std::int32_t>(code), output);
+}
+
+void MainRoutine(toolkit::Services& dos) {
+  Program program(dos);
+  TellexitData data;
+  ToolkitState& state = program.state;
+  toolkit::ParseCommandTail(program);
+  toolkit::StartUp(program);
+
+  // Argument 1 and "." must fit `scratch` together. Under DOS the command tail holds at most
+  // 126 characters, so they always do; a longer argument could name no command that DOS can
+  // start, and it is answered with the usage lines rather than cut into another name.
+  const Byte* argument = state.args[0];
+  if (LengthWithin(argument, toolkit::kScratchSize) > toolkit::kScratchSize - 2) {
+    PrintUsage(program);
+    toolkit::EndProgram(program);
+    return;
+  }
+
+  toolkit::CopyText(argument, state.scratch.data());
+  toolkit::AppendText(AsText(kFullStop), state.scratch.data());
+  if (toolkit::SameTextNoCase(state.scratch.data(), AsText(kFullStop))) {
+    PrintUsage(program);
+    toolkit::EndProgram(program);
+    return;
+  }
+
+  Byte* tailText = &state.transferArea[1];
+  toolkit::CopyText(AsText(kTailBlank), tailText);
+  toolkit::AppendText(AsText(kTailEnd), tailText);
+
+  toolkit::CopyText(argument, state.scratch.data());
+  toolkit::RunProgram(program, state.scratch.data(), tailText);
+
+  FormatReturnCode(program, data.numberText.data());
+  BuildResultLine(state, state.args[0], data.numberText.data());
+  toolkit::PrintText(program, state.scratch.data());
+  toolkit::PrintText(program, AsText(kLineEnd));
+  toolkit::EndProgram(program);
+}
+
+}  // namespace tellexit

@@ -1,0 +1,54 @@
+// Portable. A machine with nothing behind it but a PSP, for the toolkit operations that only
+// read or write a program's own data (the tokenizer, FCB filling, environment lookup).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "toolkit/services.h"
+#include "toolkit/toolkit_state.h"
+
+namespace toolkit_test {
+
+using toolkit::Byte;
+
+class BareMachine : public toolkit::Services {
+ public:
+  void DisplayOutput(Byte) override {}
+  void SelectDisk(Byte) override {}
+  void SetTransferAddress(Byte*) override {}
+  void ResizeMemoryBlock(std::uint16_t, std::uint16_t) override {}
+  bool LoadAndExecute(const Byte*, const toolkit::ExecParameterBlock&) override { return false; }
+  void Terminate(Byte) override {}
+  std::uint16_t GetReturnCode() override { return 0; }
+  bool FindFirst(const Byte*, Byte) override { return false; }
+  bool FindNext() override { return false; }
+  void TeletypeOutput(Byte) override {}
+  Byte GetVideoMode() override { return 3; }
+  void SetVideoMode(Byte) override {}
+  void SetCursorPosition(Byte, Byte, Byte) override {}
+  toolkit::ProgramSegmentPrefix& Psp() override { return psp; }
+  toolkit::MemoryLayout Layout() const override { return {}; }
+
+  toolkit::ProgramSegmentPrefix psp;
+};
+
+inline const Byte* AsText(const std::string& text) {
+  return reinterpret_cast<const Byte*>(text.c_str());
+}
+
+inline std::string FromText(const Byte* text) { return reinterpret_cast<const char*>(text); }
+
+// An environment block: each entry with its NUL, closed by an empty entry.
+inline std::vector<Byte> EnvironmentBlock(const std::vector<std::string>& entries) {
+  std::vector<Byte> block;
+  for (const std::string& entry : entries) {
+    block.insert(block.end(), entry.begin(), entry.end());
+    block.push_back(0);
+  }
+  block.push_back(0);
+  return block;
+}
+
+}  // namespace toolkit_test
