@@ -3,11 +3,16 @@
 // alias of the directory's listing.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace posix {
+
+// The built-in commands that the system drive Z: holds, in byte order.
+inline constexpr std::array<std::string_view, 3> kBuiltinNames{"COMMAND.COM", "FIND.COM",
+                                                               "INCHAR.COM"};
 
 // Where a DOS path leads.
 struct ResolvedPath {
@@ -22,8 +27,18 @@ struct ResolvedPath {
 // drive names nothing. The last component must exist too.
 std::optional<ResolvedPath> ResolveDosPath(std::string_view dosPath);
 
+// The same, with `currentDrive` ('C' or 'Z') standing for a path without a drive.
+std::optional<ResolvedPath> ResolveDosPath(std::string_view dosPath, char currentDrive);
+
+// The host name of `component` in the host directory: the exact name, else the first name of
+// the sorted listing equal to it under case folding, else the name whose 8.3 alias it is.
+std::optional<std::string> ResolveComponent(const std::string& hostDirectory,
+                                            std::string_view component);
+
 // The host file for a bare program name along the host PATH: in each element, the exact name
-// first, then a name equal under case folding. The current directory is never searched.
+// first, then a name equal under case folding. Only regular files that can be executed, or
+// whose extension is BAT, count. The current directory is never searched: an empty or relative
+// element, which names it or a place below it, is passed over.
 std::optional<std::string> FindOnHostPath(std::string_view name);
 
 }  // namespace posix

@@ -1,0 +1,182 @@
+// POSIX only. Resolving DOS paths on the host file system, one component at a time.
+#include "platform/posix/dos_paths.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/posix/host_directory.h"
+#include "platform/posix/short_names.h"
+
+namespace posix {
+
+namespace {
+
+bool IsSeparator(char character) { return character == '\\' || character == '/'; }
+
+// The components between separators; empty ones (doubled separators) are passed over.
+std::vector<std::string_view> SplitComponents(std::string_view path) {
+  std::vector<std::string_view> components;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = start;
+    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    if (end > start) components.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return components;
+}
+
+std::optional<std::string> HostWorkingDirectory() {
+  std::vector<char> buffer(256);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return std::nullopt;
+    buffer.resize(buffer.size() * 2);
+  }
+  return std::string(buffer.data());
+}
+
+// The parent of an absolute host path; the root is its own parent, as under DOS.
+std::string ParentOf(const std::string& hostPath) {
+  const std::size_t slash = hostPath.rfind('/');
+  if (slash == 0 || slash == std::string::npos) return "/";
+  return hostPath.substr(0, slash);
+}
+
+bool IsDirectory(const std::string& hostPath) {
+  struct stat status {};
+  return stat(hostPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+std::optional<ResolvedPath> ResolveOnSystemDrive(std::string_view rest) {
+  std::vector<std::string_view> components;
+  for (std::string_view component : SplitComponents(rest)) {
+    if (component == ".") continue;
+    if (component == "..") {
+      if (!components.empty()) components.pop_back();
+      continue;
+    }
+    components.push_back(component);
+  }
+  ResolvedPath resolved;
+  resolved.drive = ResolvedPath::Drive::kSystem;
+  if (components.empty()) return resolved;
+  if (components.size() > 1) return std::nullopt;
+  const std::string folded = FoldCase(components.front());
+  for (std::string_view builtin : kBuiltinNames) {
+    if (folded == builtin) {
+      resolved.builtinName = folded;
+      return resolved;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<ResolvedPath> ResolveOnHostDrive(std::string_view rest) {
+  std::string hostPath = "/";
+  if (rest.empty() || !IsSeparator(rest.front())) {
+    std::optional<std::string> workingDirectory = HostWorkingDirectory();
+    if (!workingDirectory) return std::nullopt;
+    hostPath = *workingDirectory;
+  }
+  for (std::string_view component : SplitComponents(rest)) {
+    // Each step starts from a directory; a file in the middle of a path leads nowhere.
+    if (!IsDirectory(hostPath)) return std::nullopt;
+    if (component == ".") continue;
+    if (component == "..") {
+      hostPath = ParentOf(hostPath);
+      continue;
+    }
+    std::optional<std::string> name = ResolveComponent(hostPath, component);
+    if (!name) return std::nullopt;
+    hostPath = JoinHostPath(hostPath, *name);
+  }
+  ResolvedPath resolved;
+  resolved.hostPath = std::move(hostPath);
+  return resolved;
+}
+
+bool Exists(const std::string& hostPath) {
+  struct stat status {};
+  return stat(hostPath.c_str(), &status) == 0;
+}
+
+bool HasBatchExtension(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  return dot != std::string_view::npos && FoldCase(name.substr(dot + 1)) == "BAT";
+}
+
+// Can COMMAND run the file: a regular file that is executable, or a batch script?
+bool IsRunnable(const std::string& hostPath, std::string_view name) {
+  struct stat status {};
+  if (stat(hostPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  return HasBatchExtension(name) || access(hostPath.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::optional<std::string> ResolveComponent(const std::string& hostDirectory,
+                                            std::string_view component) {
+  const std::string exact(component);
+  if (Exists(JoinHostPath(hostDirectory, exact))) return exact;
+  std::optional<std::vector<std::string>> names = ReadHostNames(hostDirectory);
+  if (!names) return std::nullopt;
+  const std::string folded = FoldCase(component);
+  for (const std::string& name : *names) {
+    if (FoldCase(name) == folded) return name;
+  }
+  const std::vector<std::string> shortNames = ShortNames(*names);
+  for (std::size_t i = 0; i < shortNames.size(); ++i) {
+    if (shortNames[i] == folded) return (*names)[i];
+  }
+  return std::nullopt;
+}
+
+std::optional<ResolvedPath> ResolveDosPath(std::string_view dosPath) {
+  return ResolveDosPath(dosPath, 'C');
+}
+
+std::optional<ResolvedPath> ResolveDosPath(std::string_view dosPath, char currentDrive) {
+  if (dosPath.empty()) return std::nullopt;
+  char drive = currentDrive;
+  std::string_view rest = dosPath;
+  if (dosPath.size() >= 2 && dosPath[1] == ':') {
+    drive = FoldCase(dosPath.substr(0, 1)).front();
+    rest = dosPath.substr(2);
+  }
+  if (drive == 'Z') return ResolveOnSystemDrive(rest);
+  if (drive == 'C') return ResolveOnHostDrive(rest);
+  return std::nullopt;
+}
+
+std::optional<std::string> FindOnHostPath(std::string_view name) {
+  if (name.empty() || name.find_first_of("/\\:") != std::string_view::npos) return std::nullopt;
+  const char* hostPath = std::getenv("PATH");
+  if (hostPath == nullptr) return std::nullopt;
+  const std::string wanted(name);
+  const std::string folded = FoldCase(name);
+  std::string_view elements(hostPath);
+  while (!elements.empty()) {
+    const std::size_t colon = elements.find(':');
+    const std::string element(elements.substr(0, colon));
+    elements = colon == std::string_view::npos ? std::string_view() : elements.substr(colon + 1);
+    if (element.empty() || element.front() != '/') continue;
+    if (const std::string exact = JoinHostPath(element, wanted); IsRunnable(exact, wanted)) {
+      return exact;
+    }
+    std::optional<std::vector<std::string>> names = ReadHostNames(element);
+    if (!names) continue;
+    for (const std::string& candidate : *names) {
+      if (FoldCase(candidate) != folded) continue;
+      if (const std::string path = JoinHostPath(element, candidate); IsRunnable(path, candidate)) {
+        return path;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace posix

@@ -1,0 +1,111 @@
+// POSIX only. The 8.3 view of a host directory.
+#include "platform/posix/short_names.h"
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace posix {
+
+namespace {
+
+constexpr std::size_t kBaseLength = 8;
+constexpr std::size_t kExtensionLength = 3;
+constexpr std::string_view kForbidden = "\"*+,/:;<=>?[\\]|";
+
+// Can the character stand in the base or the extension of a DOS name?
+bool IsNameCharacter(unsigned char character) {
+  if (character <= 0x20 || character == 0x7F) return false;
+  return character == '.' || kForbidden.find(static_cast<char>(character)) == std::string_view::npos;
+}
+
+// The valid characters of `part` in capitals, dots left out, at most `limit` of them.
+std::string ValidCapitals(std::string_view part, std::size_t limit) {
+  std::string kept;
+  for (char character : part) {
+    if (kept.size() == limit) break;
+    if (character == '.' || !IsNameCharacter(static_cast<unsigned char>(character))) continue;
+    kept.push_back(character);
+  }
+  return FoldCase(kept);
+}
+
+struct AliasParts {
+  std::string base;       // every valid character before the last dot, in capitals
+  std::string extension;  // up to three valid characters after it, in capitals
+};
+
+AliasParts SplitForAlias(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return {ValidCapitals(name, std::string::npos), {}};
+  return {ValidCapitals(name.substr(0, dot), std::string::npos),
+          ValidCapitals(name.substr(dot + 1), kExtensionLength)};
+}
+
+std::string AliasWithNumber(const AliasParts& parts, unsigned number) {
+  const std::string digits = std::to_string(number);
+  const std::size_t room = kBaseLength - 1 - digits.size();
+  std::string alias = parts.base.substr(0, room) + "~" + digits;
+  if (!parts.extension.empty()) alias += "." + parts.extension;
+  return alias;
+}
+
+}  // namespace
+
+std::string FoldCase(std::string_view text) {
+  std::string folded(text);
+  for (char& character : folded) {
+    if (character >= 'a' && character <= 'z') character = static_cast<char>(character - 0x20);
+  }
+  return folded;
+}
+
+bool IsValidDosName(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  if (base.empty() || base.size() > kBaseLength) return false;
+  if (dot != std::string_view::npos) {
+    const std::string_view extension = name.substr(dot + 1);
+    if (extension.empty() || extension.size() > kExtensionLength) return false;
+    if (extension.find('.') != std::string_view::npos) return false;
+  }
+  for (char character : name) {
+    if (character != '.' && !IsNameCharacter(static_cast<unsigned char>(character))) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> ShortNames(const std::vector<std::string>& sortedHostNames) {
+  std::vector<std::string> shown(sortedHostNames.size());
+  // Every host name in capitals is taken, so that no alias equals a name that the exact or
+  // the case-folded lookup would find first.
+  std::unordered_set<std::string> taken;
+  for (const std::string& name : sortedHostNames) taken.insert(FoldCase(name));
+
+  std::unordered_set<std::string> shownValid;
+  std::vector<std::size_t> needAlias;
+  for (std::size_t i = 0; i < sortedHostNames.size(); ++i) {
+    if (IsValidDosName(sortedHostNames[i]) && shownValid.insert(FoldCase(sortedHostNames[i])).second) {
+      shown[i] = FoldCase(sortedHostNames[i]);
+    } else {
+      needAlias.push_back(i);
+    }
+  }
+
+  // The lowest free number of each alias stem is remembered, so a directory of many similar
+  // names costs one try per name rather than one per name and number. Numbers below it were
+  // taken when they were tried and stay taken, since the set only grows.
+  std::unordered_map<std::string, unsigned> nextNumber;
+  for (std::size_t i : needAlias) {
+    const AliasParts parts = SplitForAlias(sortedHostNames[i]);
+    const std::string stem = parts.base.substr(0, kBaseLength - 2) + '/' + parts.extension;
+    unsigned& number = nextNumber.try_emplace(stem, 1U).first->second;
+    std::string alias = AliasWithNumber(parts, number);
+    while (taken.count(alias) != 0) alias = AliasWithNumber(parts, ++number);
+    taken.insert(alias);
+    shown[i] = std::move(alias);
+  }
+  return shown;
+}
+
+}  // namespace posix
