@@ -67,6 +67,8 @@ class ProgramServices;
 
 // One program run: its PSP, its copy of the environment, its memory and how it ended.
 struct Process {
+  std::string path;  // as the start request gave it
+  Behaviour behaviour;
   toolkit::ProgramSegmentPrefix psp{};
   std::vector<Byte> environment;  // NUL-ended entries, an empty entry, then DOS's path trailer
   std::uint16_t pspSegment = 0;
@@ -114,12 +116,17 @@ struct SimulatedPc::Machine {
 
 // Paths and directories (disk.cpp).
 bool IsValidShortName(std::string_view name);
-ShortName MakeTemplate(std::string_view name);
+std::optional<ShortName> MakeShortName(std::string_view name);  // none for no 8.3 name
+std::optional<ShortName> MakeTemplate(std::string_view name);  // none: matches nothing
+bool TemplateMatches(const ShortName& pattern, const ShortName& name);
 std::string DisplayName(const ShortName& name);
 ResolvedPath ResolvePath(const SimulatedPc::Machine& machine, std::string_view path);
 DirectoryEntry* FindEntry(Directory& directory, const ShortName& name);
 std::string FullPath(const Directory& directory);
-Directory* DirectoryOfCluster(SimulatedPc::Machine& machine, int drive, std::uint16_t cluster);
+Directory* DirectoryOfCluster(const SimulatedPc::Machine& machine, int drive,
+                              std::uint16_t cluster);
+Directory& CreateDirectory(SimulatedPc::Machine& machine, Directory& parent,
+                           const ShortName& name, Byte attributes);
 
 // Find-first and find-next over the state in the transfer area (find.cpp).
 bool FindFirstFile(SimulatedPc::Machine& machine, std::string_view specification,
@@ -147,9 +154,18 @@ struct StartRequest {
   std::vector<Byte> commandTail;  // length byte, text, carriage return
   toolkit::FileControlBlock fcb1 = toolkit::BlankFcb();
   toolkit::FileControlBlock fcb2 = toolkit::BlankFcb();
-  std::vector<std::string> environment;
+  std::vector<Byte> environment;  // NUL-ended entries closed by an empty one
 };
-std::optional<ExitStatus> StartProgram(SimulatedPc::Machine& machine, Process* parent,
-                                       const StartRequest& request);
+// The DOS load: null when DOS cannot start the program, with lastError saying why.
+Process* LoadProgram(SimulatedPc::Machine& machine, const StartRequest& request);
+// Runs a loaded program to its end, frees its memory and leaves its word for get-return-code.
+ExitStatus RunLoadedProgram(SimulatedPc::Machine& machine, Process& process,
+                            const StartRequest& request);
+// The FCBs that DOS's file name parsing gives for the first two words of a tail text.
+void ParseFcbs(std::string_view tailText, toolkit::FileControlBlock& fcb1,
+               toolkit::FileControlBlock& fcb2);
+// The entries of an environment block, which ends at its first empty entry; none when no
+// empty entry closes it within DOS's 32,768 bytes.
+std::optional<std::vector<Byte>> CopyEnvironment(toolkit::FarText block);
 
 }  // namespace simulated

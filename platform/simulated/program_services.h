@@ -30,6 +30,11 @@ class ProgramServices final : public toolkit::Services {
   toolkit::ProgramSegmentPrefix& Psp() override;
   toolkit::MemoryLayout Layout() const override;
 
+  // A tool's main routine that returned without Terminate ends as a program that returns to
+  // its PSP; the record shows it.
+  void EndWithoutTerminate();
+  bool Terminated() const { return process_.terminated; }
+
  private:
   SimulatedPc::Machine& machine_;
   Process& process_;

@@ -1,29 +1,81 @@
 // Simulated PC. The DOS and BIOS calls of one program, each recorded as it is made.
-#include "platform/simulated/program_services.h"
+#include <algorithm>
 
+#include "platform/simulated/program_services.h"
 #include "platform/trace/service_trace.h"
 
 namespace simulated {
+
+namespace {
+
+constexpr std::uint16_t kStackParagraphs = 0x60;
+
+// The tail from its length byte through its first carriage return, at most 128 bytes.
+std::vector<Byte> TailBytes(const Byte* tail) {
+  std::vector<Byte> bytes;
+  while (bytes.size() < toolkit::kTransferAreaSize) {
+    bytes.push_back(tail[bytes.size()]);
+    if (bytes.size() > 1 && bytes.back() == '\r') break;
+  }
+  return bytes;
+}
+
+toolkit::FileControlBlock FcbAt(const Byte* fcb) {
+  toolkit::FileControlBlock copy = toolkit::BlankFcb();
+  if (fcb != nullptr) std::copy_n(fcb, copy.size(), copy.begin());
+  return copy;
+}
+
+const Byte* FoundName(const SimulatedPc::Machine& machine, bool found) {
+  return found ? machine.transferAddress + toolkit::kFoundNameOffset : nullptr;
+}
+
+}  // namespace
 
 void ProgramServices::DisplayOutput(Byte character) {
   machine_.Note(trace::DisplayOutputLine(character));
   machine_.standardOutput += static_cast<char>(character);
 }
 
-void ProgramServices::SelectDisk(Byte drive) { machine_.Note(trace::SelectDiskLine(drive)); }
+// A drive that was not created changes nothing, as under DOS.
+void ProgramServices::SelectDisk(Byte drive) {
+  machine_.Note(trace::SelectDiskLine(drive));
+  if (drive < machine_.drives.size() && machine_.drives[drive]) machine_.currentDrive = drive;
+}
 
 void ProgramServices::SetTransferAddress(Byte* area) {
   machine_.Note(trace::SetTransferAddressLine());
   machine_.transferAddress = area;
 }
 
-void ProgramServices::ResizeMemoryBlock(std::uint16_t, std::uint16_t paragraphs) {
+void ProgramServices::ResizeMemoryBlock(std::uint16_t segment, std::uint16_t paragraphs) {
   machine_.Note(trace::ResizeLine(paragraphs));
+  machine_.lastError = ResizeBlock(machine_, segment, paragraphs);
 }
 
+// The exec line is recorded once DOS has loaded the child or refused it, before the child's
+// own calls, so the record reads in the order things happened.
 bool ProgramServices::LoadAndExecute(const Byte* path, const toolkit::ExecParameterBlock& block) {
-  machine_.Note(trace::ExecLine(path, block, false));
-  return false;
+  StartRequest request;
+  request.path = reinterpret_cast<const char*>(path);
+  request.commandTail = TailBytes(block.commandTail);
+  request.fcb1 = FcbAt(block.firstFcb);
+  request.fcb2 = FcbAt(block.secondFcb);
+  // No environment given: the child gets a copy of the parent's own.
+  const std::optional<std::vector<Byte>> environment = CopyEnvironment(
+      block.environment != nullptr ? block.environment : process_.psp.environment);
+  Process* child = nullptr;
+  if (environment) {
+    request.environment = *environment;
+    child = LoadProgram(machine_, request);
+  } else {
+    machine_.lastError = DosError::kBadEnvironment;
+  }
+  machine_.Note(trace::ExecLine(path, block, child != nullptr));
+  if (child == nullptr) return false;
+  RunLoadedProgram(machine_, *child, request);
+  machine_.lastError = DosError::kNone;
+  return true;
 }
 
 void ProgramServices::Terminate(Byte returnCode) {
@@ -32,6 +84,7 @@ void ProgramServices::Terminate(Byte returnCode) {
   process_.terminateCode = returnCode;
 }
 
+// DOS clears the word once it has been read.
 std::uint16_t ProgramServices::GetReturnCode() {
   const std::uint16_t word = machine_.returnCode;
   machine_.returnCode = 0;
@@ -39,18 +92,22 @@ std::uint16_t ProgramServices::GetReturnCode() {
   return word;
 }
 
-bool ProgramServices::FindFirst(const Byte* specification, Byte) {
-  machine_.Note(trace::FindFirstLine(specification, nullptr));
-  return false;
+bool ProgramServices::FindFirst(const Byte* specification, Byte attributes) {
+  const bool found =
+      FindFirstFile(machine_, reinterpret_cast<const char*>(specification), attributes);
+  machine_.Note(trace::FindFirstLine(specification, FoundName(machine_, found)));
+  return found;
 }
 
 bool ProgramServices::FindNext() {
-  machine_.Note(trace::FindNextLine(nullptr));
-  return false;
+  const bool found = FindNextFile(machine_);
+  machine_.Note(trace::FindNextLine(FoundName(machine_, found)));
+  return found;
 }
 
 void ProgramServices::TeletypeOutput(Byte character) {
   machine_.Note(trace::TeletypeLine(character));
+  WriteTeletype(machine_.screen, character);
 }
 
 Byte ProgramServices::GetVideoMode() {
@@ -61,16 +118,23 @@ Byte ProgramServices::GetVideoMode() {
 void ProgramServices::SetVideoMode(Byte mode) {
   machine_.Note(trace::SetVideoModeLine(mode));
   machine_.screen.mode = mode;
+  ClearScreen(machine_.screen);
 }
 
 void ProgramServices::SetCursorPosition(Byte page, Byte row, Byte column) {
   machine_.Note(trace::SetCursorLine(page, row, column));
+  PlaceCursor(machine_.screen, page, row, column);
 }
 
 toolkit::ProgramSegmentPrefix& ProgramServices::Psp() { return process_.psp; }
 
+// The stack segment is the last part of the program: its share of the paragraphs is 60h.
 toolkit::MemoryLayout ProgramServices::Layout() const {
-  return {process_.pspSegment, process_.pspSegment};
+  return {process_.pspSegment,
+          static_cast<std::uint16_t>(process_.pspSegment + process_.programParagraphs -
+                                     kStackParagraphs)};
 }
+
+void ProgramServices::EndWithoutTerminate() { machine_.Note("return-without-terminate"); }
 
 }  // namespace simulated

@@ -30,6 +30,7 @@ enum class DosError : std::uint16_t {
   kAccessDenied = 5,
   kNotEnoughMemory = 8,
   kInvalidMemoryBlock = 9,
+  kBadEnvironment = 10,
   kInvalidFormat = 11,
   kInvalidDrive = 15,
   kNoMoreFiles = 18,
@@ -70,7 +71,8 @@ class SimulatedPc {
   // compared without case. The first drive created becomes the current one.
   // These set-up calls throw std::invalid_argument for a mistake in the test's set-up (a drive
   // that was not created, a name that is no 8.3 name, a name already taken); missing parent
-  // directories of a new file or directory are created.
+  // directories of a new file or directory are created. A file or program added under the
+  // name of an existing file replaces it in its place, as copying over a file does.
   void CreateDrive(char letter);
   void SetCurrentDrive(char letter);
   char CurrentDrive() const;

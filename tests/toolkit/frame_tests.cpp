@@ -127,20 +127,22 @@ TEST(ParseCommandTail, ATwentyFirstTokenEndsTheParse) {
   EXPECT_EQ(fixture.Arguments(), first20);
   EXPECT_EQ(fixture.program.state.emptyText[0], 0);
   EXPECT_EQ(fixture.program.state.emptyText[1], 0);
-  const std::string behind20 = " t21 t22 t23 t24 t25 ";
-  const auto offset = 0x81 + tail.find(" t21");
+  // The blank behind t20 ends that token; what follows it is left as it was.
+  const std::string behind20 = "t21 t22 t23 t24 t25 ";
+  const auto offset = 0x81 + tail.find("t21");
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(fixture.machine.psp.bytes.data() + offset),
                         behind20.size()),
             behind20);
 }
 
 TEST(IsArgSeparator, BlankCommaSemicolonAndTabOnly) {
-  for (const Byte separator : {0x20, 0x2C, 0x3B, 0x09}) {
+  for (const Byte separator : std::initializer_list<Byte>{0x20, 0x2C, 0x3B, 0x09}) {
     EXPECT_TRUE(toolkit::IsArgSeparator(separator)) << int{separator};
   }
   // NUL, line feed, carriage return, double quote, apostrophe, slash, colon, equals sign, a,
   // and a blank with its high bit set.
-  for (const Byte other : {0x00, 0x0A, 0x0D, 0x22, 0x27, 0x2F, 0x3A, 0x3D, 0x61, 0xA0}) {
+  for (const Byte other :
+       std::initializer_list<Byte>{0x00, 0x0A, 0x0D, 0x22, 0x27, 0x2F, 0x3A, 0x3D, 0x61, 0xA0}) {
     EXPECT_FALSE(toolkit::IsArgSeparator(other)) << int{other};
   }
 }
