@@ -1,0 +1,95 @@
+// POSIX only. The console on standard output.
+#include "platform/posix/console_output.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+namespace posix {
+
+namespace {
+
+// The PC's text-mode glyphs for 00h to 1Fh, in UTF-8; 00h is a blank cell.
+constexpr std::array<std::string_view, 32> kControlGlyphs{
+    " ", "\u263A", "\u263B", "\u2665", "\u2666", "\u2663", "\u2660", "\u2022",
+    "\u25D8", "\u25CB", "\u25D9", "\u2642", "\u2640", "\u266A", "\u266B", "\u263C",
+    "\u25BA", "\u25C4", "\u2195", "\u203C", "\u00B6", "\u00A7", "\u25AC", "\u21A8",
+    "\u2191", "\u2193", "\u2192", "\u2190", "\u221F", "\u2194", "\u25B2", "\u25BC",
+};
+constexpr std::string_view kDeleteGlyph = "\u2302";
+
+// The controls that the BIOS teletype acts on instead of showing them.
+bool IsTeletypeControl(Byte character) {
+  return character == 0x07 || character == 0x08 || character == 0x0A || character == 0x0D;
+}
+
+// Writes everything or ends the tool: a reader that went away ends it at once, as it ends
+// other Unix tools, even when SIGPIPE was ignored or blocked on the way in.
+void WriteAll(int descriptor, const char* bytes, std::size_t count) {
+  while (count != 0) {
+    const ssize_t written = write(descriptor, bytes, count);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EPIPE) _exit(128 + SIGPIPE);
+      return;  // Another failure loses the output, as a failed DOS call is never reported.
+    }
+    bytes += written;
+    count -= static_cast<std::size_t>(written);
+  }
+}
+
+}  // namespace
+
+std::string TeletypeText(Byte character, bool toTerminal) {
+  if (toTerminal && !IsTeletypeControl(character)) {
+    if (character < kControlGlyphs.size()) return std::string(kControlGlyphs[character]);
+    if (character == 0x7F) return std::string(kDeleteGlyph);
+  }
+  return std::string(1, static_cast<char>(character));
+}
+
+std::string ClearScreenSequence() { return "\x1b[H\x1b[2J"; }
+
+std::string CursorSequence(Byte row, Byte column) {
+  return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+}
+
+ConsoleOutput::ConsoleOutput(int descriptor)
+    : descriptor_(descriptor), toTerminal_(isatty(descriptor) == 1) {}
+
+ConsoleOutput::~ConsoleOutput() { Flush(); }
+
+void ConsoleOutput::DisplayOutput(Byte character) {
+  const char byte = static_cast<char>(character);
+  Append(std::string_view(&byte, 1));
+}
+
+void ConsoleOutput::TeletypeOutput(Byte character) {
+  Append(TeletypeText(character, toTerminal_));
+}
+
+void ConsoleOutput::ClearScreen() {
+  if (toTerminal_) Append(ClearScreenSequence());
+}
+
+void ConsoleOutput::PlaceCursor(Byte row, Byte column) {
+  if (toTerminal_) Append(CursorSequence(row, column));
+}
+
+void ConsoleOutput::Flush() {
+  WriteAll(descriptor_, buffer_.data(), used_);
+  used_ = 0;
+}
+
+void ConsoleOutput::Append(std::string_view text) {
+  if (used_ + text.size() > buffer_.size()) Flush();
+  if (text.size() > buffer_.size()) {
+    WriteAll(descriptor_, text.data(), text.size());
+    return;
+  }
+  text.copy(buffer_.data() + used_, text.size());
+  used_ += text.size();
+}
+
+}  // namespace posix

@@ -1,0 +1,52 @@
+// POSIX only. The console on standard output: DOS display output and the BIOS teletype, screen
+// clearing and cursor placement, through one buffer that is flushed before a child runs and at
+// the end.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "toolkit/services.h"
+
+namespace posix {
+
+using toolkit::Byte;
+
+// What the teletype writes for a byte. On a terminal a control character other than bell,
+// backspace, line feed and carriage return is shown as the PC's glyph for it, in UTF-8; 00h
+// shows as a blank. To a pipe or a file, and for every other byte, the byte itself.
+std::string TeletypeText(Byte character, bool toTerminal);
+
+// The ANSI sequences for the BIOS's mode set (clear and home) and its cursor placement.
+std::string ClearScreenSequence();
+std::string CursorSequence(Byte row, Byte column);
+
+class ConsoleOutput {
+ public:
+  // Writes to `descriptor`; whether it is a terminal is asked once, here.
+  explicit ConsoleOutput(int descriptor);
+  ~ConsoleOutput();
+  ConsoleOutput(const ConsoleOutput&) = delete;
+  ConsoleOutput& operator=(const ConsoleOutput&) = delete;
+
+  void DisplayOutput(Byte character);
+  void TeletypeOutput(Byte character);
+  // A pipe or a file has no screen: both write nothing there.
+  void ClearScreen();
+  void PlaceCursor(Byte row, Byte column);
+  void Flush();
+
+ private:
+  void Append(std::string_view text);
+
+  int descriptor_;
+  bool toTerminal_;
+  // Written only by Append and emptied by Flush: a few kilobytes, so a tool's usual output
+  // goes out in one write.
+  std::array<char, 4096> buffer_{};
+  std::size_t used_ = 0;
+};
+
+}  // namespace posix

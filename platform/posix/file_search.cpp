@@ -1,0 +1,264 @@
+// POSIX only. DOS find-first and find-next over host directories and the system drive.
+#include "platform/posix/file_search.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+#include <optional>
+
+#include "platform/posix/dos_paths.h"
+#include "platform/posix/host_directory.h"
+#include "platform/posix/short_names.h"
+
+namespace posix {
+
+namespace {
+
+constexpr std::size_t kTemplateNameLength = 8;
+constexpr std::size_t kTemplateLength = 11;
+constexpr std::size_t kHeaderLength = 13;  // drive, template, attribute mask
+constexpr std::size_t kIndexLowOffset = 0x0D;
+constexpr std::size_t kSlotOffset = 0x0F;
+constexpr std::size_t kStampOffset = 0x11;
+constexpr std::size_t kIndexHighOffset = 0x14;
+constexpr std::size_t kTimeOffset = 0x16;
+constexpr std::size_t kDateOffset = 0x18;
+constexpr std::size_t kSizeOffset = 0x1A;
+constexpr std::uint32_t kStampMask = 0xFFFFFF;
+constexpr std::uint32_t kLongestIndex = 0xFFFFFF;
+// The slot word of a search that found nothing: no slot has it, so find-next fails.
+constexpr std::uint16_t kNoSlot = 0xFFFF;
+
+// The built-in commands as the directory entries of Z:\: ordinary files of 1 January 1980.
+constexpr std::uint16_t kBuiltinDate = (0 << 9) | (1 << 5) | 1;
+
+Byte Upper(char character) {
+  const auto byte = static_cast<Byte>(character);
+  return byte >= 'a' && byte <= 'z' ? static_cast<Byte>(byte - 0x20) : byte;
+}
+
+// Fills one part of a template: `length` positions from `pattern`, "*" filling the rest.
+void FillTemplatePart(std::string_view pattern, Byte* part, std::size_t length) {
+  for (std::size_t i = 0; i < length && i < pattern.size(); ++i) {
+    if (pattern[i] == '*') {
+      std::fill(part + i, part + length, Byte{'?'});
+      return;
+    }
+    part[i] = Upper(pattern[i]);
+  }
+}
+
+void PutWord(Byte* at, std::uint16_t value) {
+  at[0] = static_cast<Byte>(value & 0xFF);
+  at[1] = static_cast<Byte>(value >> 8);
+}
+
+std::uint16_t GetWord(const Byte* at) {
+  return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
+}
+
+struct DosStamp {
+  std::uint16_t time = 0;
+  std::uint16_t date = kBuiltinDate;
+};
+
+// DOS dates run from 1980 to 2107; a time outside them is held at the nearer end.
+DosStamp DosTimeOf(std::time_t modified) {
+  std::tm local{};
+  if (localtime_r(&modified, &local) == nullptr || local.tm_year < 80) return {};
+  if (local.tm_year > 207) return {0xBF7D, 0xFF9F};
+  DosStamp stamp;
+  stamp.time = static_cast<std::uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) |
+                                          (local.tm_sec / 2));
+  stamp.date = static_cast<std::uint16_t>(((local.tm_year - 80) << 9) |
+                                          ((local.tm_mon + 1) << 5) | local.tm_mday);
+  return stamp;
+}
+
+struct SplitSpecification {
+  std::string_view directory;  // with its drive and final separator, or empty
+  std::string_view pattern;
+};
+
+SplitSpecification Split(std::string_view specification) {
+  const std::size_t end = specification.find_last_of("\\/:");
+  if (end == std::string_view::npos) return {{}, specification};
+  return {specification.substr(0, end + 1), specification.substr(end + 1)};
+}
+
+char DriveOf(std::string_view specification, char currentDrive) {
+  if (specification.size() >= 2 && specification[1] == ':') {
+    return static_cast<char>(Upper(specification[0]));
+  }
+  return currentDrive;
+}
+
+}  // namespace
+
+std::array<Byte, 11> SearchTemplate(std::string_view pattern) {
+  std::array<Byte, kTemplateLength> searchTemplate{};
+  searchTemplate.fill(' ');
+  const std::size_t dot = pattern.find('.');
+  FillTemplatePart(pattern.substr(0, dot), searchTemplate.data(), kTemplateNameLength);
+  if (dot != std::string_view::npos) {
+    std::string_view extension = pattern.substr(dot + 1);
+    extension = extension.substr(0, extension.find('.'));
+    FillTemplatePart(extension, searchTemplate.data() + kTemplateNameLength,
+                     kTemplateLength - kTemplateNameLength);
+  }
+  return searchTemplate;
+}
+
+bool MatchesTemplate(const std::array<Byte, 11>& searchTemplate, std::string_view shortName) {
+  std::array<Byte, kTemplateLength> name{};
+  name.fill(' ');
+  const std::size_t dot = shortName.find('.');
+  const std::string_view base = shortName.substr(0, dot);
+  std::copy_n(base.begin(), std::min(base.size(), kTemplateNameLength), name.begin());
+  if (dot != std::string_view::npos) {
+    const std::string_view extension = shortName.substr(dot + 1);
+    std::copy_n(extension.begin(), std::min(extension.size(), kTemplateLength - kTemplateNameLength),
+                name.begin() + kTemplateNameLength);
+  }
+  for (std::size_t i = 0; i < kTemplateLength; ++i) {
+    if (searchTemplate[i] != '?' && searchTemplate[i] != Upper(static_cast<char>(name[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool MatchesHostName(std::string_view pattern, std::string_view hostName) {
+  // The classic matcher with one point of return: the last "*" and where its run ended.
+  std::size_t at = 0;
+  std::size_t name = 0;
+  std::size_t starAt = std::string_view::npos;
+  std::size_t starName = 0;
+  while (name < hostName.size()) {
+    if (at < pattern.size() && pattern[at] == '*') {
+      starAt = at++;
+      starName = name;
+    } else if (at < pattern.size() &&
+               (pattern[at] == '?' || Upper(pattern[at]) == Upper(hostName[name]))) {
+      ++at;
+      ++name;
+    } else if (starAt != std::string_view::npos) {
+      at = starAt + 1;
+      name = ++starName;
+    } else {
+      return false;
+    }
+  }
+  while (at < pattern.size() && pattern[at] == '*') ++at;
+  if (at == pattern.size()) return true;
+  return pattern.substr(at) == ".*";
+}
+
+bool FileSearch::FindFirst(Byte* area, std::string_view specification, Byte attributes,
+                           char currentDrive) {
+  const SplitSpecification parts = Split(specification);
+  const char drive = DriveOf(specification, currentDrive);
+  std::array<Byte, kHeaderLength> header{};
+  header[0] = static_cast<Byte>(drive - 'A' + 1);
+  const std::array<Byte, kTemplateLength> searchTemplate = SearchTemplate(parts.pattern);
+  std::copy(searchTemplate.begin(), searchTemplate.end(), header.begin() + 1);
+  header[kHeaderLength - 1] = attributes;
+  std::copy(header.begin(), header.end(), area);
+  PutWord(area + kSlotOffset, kNoSlot);
+
+  if (parts.pattern.empty()) return false;
+  const std::optional<ResolvedPath> directory =
+      ResolveDosPath(parts.directory.empty() ? std::string_view(".") : parts.directory,
+                     currentDrive);
+  if (!directory) return false;
+
+  std::vector<Match> matches;
+  const auto matchesPattern = [&](std::string_view hostName, std::string_view shortName) {
+    return MatchesTemplate(searchTemplate, shortName) || MatchesHostName(parts.pattern, hostName);
+  };
+  if (directory->drive == ResolvedPath::Drive::kSystem) {
+    if (!directory->builtinName.empty()) return false;
+    for (std::string_view builtin : kBuiltinNames) {
+      if (matchesPattern(builtin, builtin)) {
+        matches.push_back({toolkit::kAttributeArchive, 0, kBuiltinDate, 0, std::string(builtin)});
+      }
+    }
+  } else {
+    std::optional<std::vector<ListedName>> view = ReadDirectoryView(directory->hostPath);
+    if (!view) return false;
+    for (const ListedName& entry : *view) {
+      if (!matchesPattern(entry.hostName, entry.shortName)) continue;
+      struct stat status {};
+      if (stat(JoinHostPath(directory->hostPath, entry.hostName).c_str(), &status) != 0) continue;
+      Byte attribute = 0;
+      if (S_ISREG(status.st_mode)) {
+        attribute = toolkit::kAttributeArchive;
+        if ((status.st_mode & S_IWUSR) == 0) attribute |= toolkit::kAttributeReadOnly;
+      } else if (S_ISDIR(status.st_mode) && (attributes & toolkit::kAttributeDirectory) != 0) {
+        attribute = toolkit::kAttributeDirectory;
+      } else {
+        continue;  // devices, pipes and sockets are no files of DOS's
+      }
+      const DosStamp stamp = DosTimeOf(status.st_mtime);
+      const auto size = static_cast<std::uint64_t>(status.st_size);
+      matches.push_back({attribute, stamp.time, stamp.date,
+                         static_cast<std::uint32_t>(std::min<std::uint64_t>(size, 0xFFFFFFFF)),
+                         entry.shortName});
+    }
+  }
+  if (matches.empty() || matches.size() > kLongestIndex) return false;
+
+  Snapshot& snapshot = FreestSlot();
+  snapshot.stamp = nextStamp_;
+  nextStamp_ = (nextStamp_ & kStampMask) == kStampMask ? 1 : nextStamp_ + 1;
+  snapshot.header = header;
+  snapshot.matches = std::move(matches);
+  const auto slot = static_cast<std::size_t>(&snapshot - snapshots_.data());
+  PutWord(area + kSlotOffset, static_cast<std::uint16_t>(slot));
+  area[kStampOffset] = static_cast<Byte>(snapshot.stamp & 0xFF);
+  area[kStampOffset + 1] = static_cast<Byte>((snapshot.stamp >> 8) & 0xFF);
+  area[kStampOffset + 2] = static_cast<Byte>((snapshot.stamp >> 16) & 0xFF);
+  return Deliver(area, slot, 0);
+}
+
+bool FileSearch::FindNext(Byte* area) {
+  const std::size_t slot = GetWord(area + kSlotOffset);
+  if (slot >= snapshots_.size()) return false;
+  const Snapshot& snapshot = snapshots_[slot];
+  const std::uint32_t stamp = area[kStampOffset] | (area[kStampOffset + 1] << 8) |
+                              (area[kStampOffset + 2] << 16);
+  if (snapshot.stamp == 0 || snapshot.stamp != stamp) return false;
+  if (!std::equal(snapshot.header.begin(), snapshot.header.end(), area)) return false;
+  const std::uint32_t index =
+      GetWord(area + kIndexLowOffset) | (static_cast<std::uint32_t>(area[kIndexHighOffset]) << 16);
+  return Deliver(area, slot, index);
+}
+
+FileSearch::Snapshot& FileSearch::FreestSlot() {
+  return *std::min_element(snapshots_.begin(), snapshots_.end(),
+                           [](const Snapshot& a, const Snapshot& b) { return a.lastUse < b.lastUse; });
+}
+
+bool FileSearch::Deliver(Byte* area, std::size_t slot, std::uint32_t index) {
+  Snapshot& snapshot = snapshots_[slot];
+  if (index >= snapshot.matches.size()) return false;
+  snapshot.lastUse = ++useClock_;
+  const Match& match = snapshot.matches[index];
+  const std::uint32_t next = index + 1;
+  PutWord(area + kIndexLowOffset, static_cast<std::uint16_t>(next & 0xFFFF));
+  area[kIndexHighOffset] = static_cast<Byte>(next >> 16);
+  area[toolkit::kFoundAttributeOffset] = match.attribute;
+  PutWord(area + kTimeOffset, match.time);
+  PutWord(area + kDateOffset, match.date);
+  PutWord(area + kSizeOffset, static_cast<std::uint16_t>(match.size & 0xFFFF));
+  PutWord(area + kSizeOffset + 2, static_cast<std::uint16_t>(match.size >> 16));
+  Byte* name = area + toolkit::kFoundNameOffset;
+  std::fill_n(name, toolkit::kFoundNameSize, Byte{0});
+  std::copy_n(match.shortName.begin(), std::min(match.shortName.size(), toolkit::kFoundNameSize - 1),
+              name);
+  return true;
+}
+
+}  // namespace posix

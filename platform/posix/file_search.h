@@ -1,0 +1,75 @@
+// POSIX only. DOS find-first and find-next over host directories and the system drive.
+//
+// The search state lies in the first 21 bytes of the transfer area, in DOS's layout:
+//   00h  drive, 1 = A
+//   01h  the 11-byte search template, as in an FCB
+//   0Ch  the attribute mask
+//   0Dh  word: the index of the next match, low 16 bits
+//   0Fh  word: the snapshot slot that holds the matches
+//   11h  3 bytes: the snapshot's stamp
+//   14h  the index of the next match, high 8 bits
+// The matches themselves wait in one of a few snapshot slots, each taken by a find-first and
+// reused by a later one, so searches that programs abandon cost no more memory. A program that
+// lets the 21 bytes be overwritten loses its search, as under DOS: the bytes no longer name a
+// live snapshot and find-next fails.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "toolkit/services.h"
+
+namespace posix {
+
+using toolkit::Byte;
+
+// The pattern in the 11-byte FCB form that DOS matches against: name and extension padded
+// with blanks, "*" turned into "?" up to the end of its part, letters in capitals.
+std::array<Byte, 11> SearchTemplate(std::string_view pattern);
+
+// Does the 8.3 name match the template by DOS's rules (a "?" matches any character, a blank
+// included)?
+bool MatchesTemplate(const std::array<Byte, 11>& searchTemplate, std::string_view shortName);
+
+// Does the host name match the pattern by the same wildcards ("*" any run of characters, "?"
+// one character, letters compared under case folding)? A final ".*" may also match nothing, so
+// "*.*" matches every name, as it does for long names elsewhere.
+bool MatchesHostName(std::string_view pattern, std::string_view hostName);
+
+class FileSearch {
+ public:
+  // Searches the directory that `specification` names (on `currentDrive`, 'C' or 'Z', when it
+  // names none) and fills `area` with the first match. Attribute 0 finds regular files only;
+  // the directory bit adds directories.
+  bool FindFirst(Byte* area, std::string_view specification, Byte attributes, char currentDrive);
+  // Fills `area` with the next match of the search whose state `area` holds.
+  bool FindNext(Byte* area);
+
+ private:
+  struct Match {
+    Byte attribute = 0;
+    std::uint16_t time = 0;
+    std::uint16_t date = 0;
+    std::uint32_t size = 0;
+    std::string shortName;
+  };
+  struct Snapshot {
+    std::uint32_t stamp = 0;  // 0: the slot is free
+    std::uint64_t lastUse = 0;
+    std::array<Byte, 13> header{};  // drive, template and attribute mask, as in the area
+    std::vector<Match> matches;
+  };
+  static constexpr std::size_t kSnapshotSlots = 8;
+
+  Snapshot& FreestSlot();
+  bool Deliver(Byte* area, std::size_t slot, std::uint32_t index);
+
+  std::array<Snapshot, kSnapshotSlots> snapshots_{};
+  std::uint32_t nextStamp_ = 1;
+  std::uint64_t useClock_ = 0;
+};
+
+}  // namespace posix

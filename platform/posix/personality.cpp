@@ -1,0 +1,65 @@
+// POSIX only. Runs a tool's main routine on the POSIX personality.
+#include "platform/posix/personality.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/posix/posix_services.h"
+#include "platform/posix/start_up.h"
+
+extern char** environ;
+
+namespace posix {
+
+namespace {
+
+constexpr int kRefusedStatus = 2;
+
+std::string ToolName(const char* argument0) {
+  const std::string path = argument0 == nullptr ? "tool" : argument0;
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A closed standard output must end the tool as it ends other Unix tools, whatever the
+// caller left SIGPIPE set to; the children inherit the default too.
+void RestoreBrokenPipeDefault() {
+  std::signal(SIGPIPE, SIG_DFL);
+  sigset_t pipeSignal;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  sigprocmask(SIG_UNBLOCK, &pipeSignal, nullptr);
+}
+
+}  // namespace
+
+int RunTool(int argc, char** argv, void (*mainRoutine)(toolkit::Services&)) {
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const CommandTail tail = BuildCommandTail(arguments);
+  // Nothing runs when the arguments cannot reach the tool whole: a cut or re-split command
+  // line would make it act on something other than what the user named.
+  if (tail.outcome == CommandTail::Outcome::kTooLong) {
+    std::fprintf(stderr,
+                 "%s: the command line has %zu characters; a DOS command tail holds at most %zu\n",
+                 ToolName(argc > 0 ? argv[0] : nullptr).c_str(), tail.text.size(),
+                 kLongestCommandTail);
+    return kRefusedStatus;
+  }
+  if (tail.outcome == CommandTail::Outcome::kUnquotable) {
+    std::fprintf(stderr,
+                 "%s: an argument that needs quotes holds both \" and ', which a DOS command "
+                 "tail cannot pass\n",
+                 ToolName(argc > 0 ? argv[0] : nullptr).c_str());
+    return kRefusedStatus;
+  }
+  RestoreBrokenPipeDefault();
+  PosixServices services(tail.text, BuildEnvironmentBlock(environ), std::getenv("DOSTRACE"));
+  mainRoutine(services);
+  services.FlushOutput();
+  return services.ExitStatus();
+}
+
+}  // namespace posix

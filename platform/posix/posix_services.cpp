@@ -1,0 +1,184 @@
+// POSIX only. The DOS and BIOS services of one tool run on the host.
+#include "platform/posix/posix_services.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#include "platform/posix/builtins/builtins.h"
+#include "platform/posix/dos_paths.h"
+#include "platform/trace/service_trace.h"
+
+namespace posix {
+
+namespace {
+
+constexpr Byte kTextVideoMode = 3;  // 80 by 25 colour text, the mode the console reports
+constexpr std::size_t kTailTextOffset = toolkit::kCommandTailOffset + 1;
+constexpr std::size_t kLongestTailText = 126;
+constexpr Byte kDriveC = 2;
+constexpr Byte kDriveZ = 25;
+// The interrupt 20h instruction with which every PSP begins.
+constexpr Byte kInt20[] = {0xCD, 0x20};
+
+std::string_view TextOf(const Byte* text) {
+  return std::string_view(reinterpret_cast<const char*>(text));
+}
+
+// The text of a command tail: behind its length byte, up to its carriage return, never more
+// than DOS's 126 characters.
+std::string_view TailTextOf(const Byte* tail) {
+  std::size_t length = tail[0];
+  if (length > kLongestTailText) length = kLongestTailText;
+  std::size_t end = 0;
+  while (end < length && tail[1 + end] != '\r') ++end;
+  return std::string_view(reinterpret_cast<const char*>(tail + 1), end);
+}
+
+// A name without drive and directory, which DOS would look for in the current directory.
+bool IsBareName(std::string_view path) {
+  return path.find_first_of(":\\/") == std::string_view::npos;
+}
+
+bool IsExecutableFile(const std::string& hostPath) {
+  struct stat status {};
+  return stat(hostPath.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+         access(hostPath.c_str(), X_OK) == 0;
+}
+
+ProcessEnd RunBuiltin(const std::string& name, std::string_view tailText) {
+  if (name == "FIND.COM") return FindCommand(tailText);
+  if (name == "INCHAR.COM") return InCharCommand(tailText);
+  // The interpreter starts host programs of its own, and Ctrl-C is theirs meanwhile.
+  IgnoreInterruptsWhileChildRuns ignoring;
+  return CommandInterpreter(tailText);
+}
+
+ProcessEnd RunHostProgram(const std::string& hostPath, std::string_view tailText) {
+  std::vector<std::string> arguments{hostPath};
+  for (std::string& argument : SplitTail(tailText)) arguments.push_back(std::move(argument));
+  IgnoreInterruptsWhileChildRuns ignoring;
+  return SpawnAndWait(hostPath, arguments);
+}
+
+}  // namespace
+
+std::uint16_t ReturnCodeWord(const ProcessEnd& end) {
+  if (end.kind == ProcessEnd::Kind::kSignalled) {
+    if (end.value == SIGINT) return static_cast<std::uint16_t>(toolkit::TerminationType::kControlC) << 8;
+    return static_cast<std::uint16_t>(
+        (static_cast<unsigned>(toolkit::TerminationType::kCriticalError) << 8) |
+        (static_cast<unsigned>(end.value) & 0xFFU));
+  }
+  return static_cast<std::uint16_t>(static_cast<unsigned>(end.value) & 0xFFU);
+}
+
+PosixServices::PosixServices(std::string_view tailText, std::string environmentBlock,
+                             const char* traceFile, int outputDescriptor)
+    : environmentBlock_(std::move(environmentBlock)), trace_(traceFile), console_(outputDescriptor) {
+  auto& bytes = psp_.bytes;
+  std::copy(std::begin(kInt20), std::end(kInt20), bytes.begin());
+  const std::size_t length = std::min(tailText.size(), kLongestTailText);
+  bytes[toolkit::kCommandTailOffset] = static_cast<Byte>(length);
+  std::copy_n(tailText.begin(), length, bytes.begin() + kTailTextOffset);
+  bytes[kTailTextOffset + length] = '\r';
+  psp_.environment = reinterpret_cast<const Byte*>(environmentBlock_.data());
+}
+
+void PosixServices::DisplayOutput(Byte character) { console_.DisplayOutput(character); }
+
+void PosixServices::SelectDisk(Byte drive) {
+  trace_.Write(trace::SelectDiskLine(drive));
+  // Only C: and Z: are drives; selecting any other letter changes nothing.
+  if (drive == kDriveC) currentDrive_ = 'C';
+  if (drive == kDriveZ) currentDrive_ = 'Z';
+}
+
+void PosixServices::SetTransferAddress(Byte* area) {
+  trace_.Write(trace::SetTransferAddressLine());
+  transferArea_ = area;
+}
+
+void PosixServices::ResizeMemoryBlock(std::uint16_t, std::uint16_t paragraphs) {
+  // The host gives a child its own memory; the request is accepted and has nothing to free.
+  trace_.Write(trace::ResizeLine(paragraphs));
+}
+
+bool PosixServices::LoadAndExecute(const Byte* path, const toolkit::ExecParameterBlock& block) {
+  const bool started = Execute(path, block);
+  if (trace_.IsOn()) trace_.Write(trace::ExecLine(path, block, started));
+  return started;
+}
+
+bool PosixServices::Execute(const Byte* path, const toolkit::ExecParameterBlock& block) {
+  const std::string_view dosPath = TextOf(path);
+  // The safe form: a bare name never starts a host program of the current directory, which
+  // may be a downloaded folder; the launcher goes on along PATH instead.
+  if (IsBareName(dosPath) && currentDrive_ == 'C') return false;
+  const std::optional<ResolvedPath> resolved = ResolveDosPath(dosPath, currentDrive_);
+  if (!resolved) return false;
+  const std::string_view tailText = TailTextOf(block.commandTail);
+  ProcessEnd end;
+  if (resolved->drive == ResolvedPath::Drive::kSystem) {
+    if (resolved->builtinName.empty()) return false;
+    console_.Flush();
+    end = RunBuiltin(resolved->builtinName, tailText);
+    std::fflush(stdout);
+  } else {
+    if (!IsExecutableFile(resolved->hostPath)) return false;
+    console_.Flush();
+    end = RunHostProgram(resolved->hostPath, tailText);
+  }
+  // A start that failed leaves the return code as it was, as under DOS.
+  if (end.kind == ProcessEnd::Kind::kNotStarted) return false;
+  returnCode_ = ReturnCodeWord(end);
+  return true;
+}
+
+void PosixServices::Terminate(Byte returnCode) {
+  trace_.Write(trace::TerminateLine(returnCode));
+  exitStatus_ = returnCode;
+}
+
+std::uint16_t PosixServices::GetReturnCode() {
+  const std::uint16_t word = returnCode_;
+  // DOS hands the word out once; a second read gives 0.
+  returnCode_ = 0;
+  trace_.Write(trace::ReturnCodeLine(word));
+  return word;
+}
+
+bool PosixServices::FindFirst(const Byte* specification, Byte attributes) {
+  const bool found = transferArea_ != nullptr &&
+                     search_.FindFirst(transferArea_, TextOf(specification), attributes, currentDrive_);
+  if (trace_.IsOn()) {
+    trace_.Write(trace::FindFirstLine(specification,
+                                      found ? transferArea_ + toolkit::kFoundNameOffset : nullptr));
+  }
+  return found;
+}
+
+bool PosixServices::FindNext() {
+  const bool found = transferArea_ != nullptr && search_.FindNext(transferArea_);
+  if (trace_.IsOn()) {
+    trace_.Write(trace::FindNextLine(found ? transferArea_ + toolkit::kFoundNameOffset : nullptr));
+  }
+  return found;
+}
+
+void PosixServices::TeletypeOutput(Byte character) { console_.TeletypeOutput(character); }
+
+Byte PosixServices::GetVideoMode() { return kTextVideoMode; }
+
+void PosixServices::SetVideoMode(Byte) { console_.ClearScreen(); }
+
+void PosixServices::SetCursorPosition(Byte, Byte row, Byte column) {
+  console_.PlaceCursor(row, column);
+}
+
+}  // namespace posix

@@ -1,0 +1,71 @@
+// POSIX only. The DOS and BIOS services of one tool run on the host: drives C: and Z:, the
+// console on standard output, file searches over host directories, programs started as host
+// processes or as the built-in commands of Z:.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/posix/console_output.h"
+#include "platform/posix/dos_trace.h"
+#include "platform/posix/file_search.h"
+#include "platform/posix/host_process.h"
+#include "toolkit/services.h"
+
+namespace posix {
+
+// The get-return-code word for a child's end: its exit status with type 0; type 1 and code 0
+// after SIGINT (DOS's Ctrl-C end); type 2 and the signal's number after another signal.
+std::uint16_t ReturnCodeWord(const ProcessEnd& end);
+
+// The paragraphs of the program's PSP and of its stack segment, as StartUp reads them.
+inline constexpr std::uint16_t kPspSegment = 0x1000;
+inline constexpr std::uint16_t kStackSegment = 0x1040;
+
+class PosixServices final : public toolkit::Services {
+ public:
+  // `tailText` must fit a DOS command tail (see BuildCommandTail); `environmentBlock` is a
+  // block as BuildEnvironmentBlock makes it; `traceFile` may be null.
+  PosixServices(std::string_view tailText, std::string environmentBlock, const char* traceFile,
+                int outputDescriptor = 1);
+
+  void DisplayOutput(Byte character) override;
+  void SelectDisk(Byte drive) override;
+  void SetTransferAddress(Byte* area) override;
+  void ResizeMemoryBlock(std::uint16_t segment, std::uint16_t paragraphs) override;
+  bool LoadAndExecute(const Byte* path, const toolkit::ExecParameterBlock& block) override;
+  void Terminate(Byte returnCode) override;
+  std::uint16_t GetReturnCode() override;
+  bool FindFirst(const Byte* specification, Byte attributes) override;
+  bool FindNext() override;
+
+  void TeletypeOutput(Byte character) override;
+  Byte GetVideoMode() override;
+  void SetVideoMode(Byte mode) override;
+  void SetCursorPosition(Byte page, Byte row, Byte column) override;
+
+  toolkit::ProgramSegmentPrefix& Psp() override { return psp_; }
+  toolkit::MemoryLayout Layout() const override { return {kPspSegment, kStackSegment}; }
+
+  // The exit status for the host: the code given to Terminate, 0 when none was given.
+  int ExitStatus() const { return exitStatus_; }
+  void FlushOutput() { console_.Flush(); }
+  char CurrentDrive() const { return currentDrive_; }
+
+ private:
+  // Runs what the resolved path names; no when nothing could be started.
+  bool Execute(const Byte* path, const toolkit::ExecParameterBlock& block);
+
+  std::string environmentBlock_;
+  toolkit::ProgramSegmentPrefix psp_{};
+  DosTrace trace_;
+  ConsoleOutput console_;
+  FileSearch search_;
+  Byte* transferArea_ = nullptr;
+  char currentDrive_ = 'C';
+  std::uint16_t returnCode_ = 0;
+  int exitStatus_ = 0;
+};
+
+}  // namespace posix

@@ -1,0 +1,82 @@
+// POSIX only. The command tail and the environment block of a tool started on the host.
+#include "platform/posix/start_up.h"
+
+namespace posix {
+
+namespace {
+
+constexpr std::string_view kSeparators = " \t,;";
+constexpr std::string_view kSystemDriveRoot = "Z:\\";
+constexpr std::string_view kPathEntry = "PATH=";
+constexpr std::string_view kShellEntry = "COMSPEC=";
+constexpr std::string_view kShellDefault = "COMSPEC=Z:\\COMMAND.COM";
+
+bool NeedsQuotes(std::string_view argument) {
+  return argument.empty() || argument.find_first_of(kSeparators) != std::string_view::npos ||
+         argument.front() == '"' || argument.front() == '\'';
+}
+
+bool StartsWith(std::string_view text, std::string_view start) {
+  return text.substr(0, start.size()) == start;
+}
+
+}  // namespace
+
+CommandTail BuildCommandTail(const std::vector<std::string>& arguments) {
+  CommandTail tail;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (i != 0) tail.text += ' ';
+    if (!NeedsQuotes(argument)) {
+      tail.text += argument;
+      continue;
+    }
+    const bool holdsDoubleQuote = argument.find('"') != std::string::npos;
+    if (holdsDoubleQuote && argument.find('\'') != std::string::npos) {
+      tail.outcome = CommandTail::Outcome::kUnquotable;
+      return tail;
+    }
+    const char quote = holdsDoubleQuote ? '\'' : '"';
+    tail.text += quote + argument + quote;
+  }
+  if (tail.text.size() > kLongestCommandTail) tail.outcome = CommandTail::Outcome::kTooLong;
+  return tail;
+}
+
+std::string DosPathValue(std::string_view hostPath) {
+  std::string value(kSystemDriveRoot);
+  while (!hostPath.empty()) {
+    const std::size_t colon = hostPath.find(':');
+    const std::string_view element = hostPath.substr(0, colon);
+    hostPath = colon == std::string_view::npos ? std::string_view() : hostPath.substr(colon + 1);
+    if (element.empty() || element.front() != '/' || element.find(';') != std::string_view::npos) {
+      continue;
+    }
+    value += ";C:";
+    for (char character : element) value += character == '/' ? '\\' : character;
+  }
+  return value;
+}
+
+std::string BuildEnvironmentBlock(const char* const* hostEnvironment) {
+  std::string block;
+  bool hasPath = false;
+  bool hasShell = false;
+  for (const char* const* entry = hostEnvironment; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    if (StartsWith(text, kPathEntry)) {
+      hasPath = true;
+      block += std::string(kPathEntry) + DosPathValue(text.substr(kPathEntry.size()));
+    } else {
+      hasShell = hasShell || StartsWith(text, kShellEntry);
+      block += text;
+    }
+    block += '\0';
+  }
+  if (!hasPath) block += std::string(kPathEntry) + std::string(kSystemDriveRoot) + '\0';
+  if (!hasShell) block += std::string(kShellDefault) + '\0';
+  block += '\0';
+  return block;
+}
+
+}  // namespace posix
