@@ -171,6 +171,10 @@ void RunProgram(Program& program, const Byte* name, Byte* tailText) {
     program.dos.SelectDisk(DriveNumber(name[0]));
     return;
   }
+  // An empty name names no program. Trying it would request files called ".com" and ".exe"
+  // and a bare "/C" for the interpreter, none of which the caller asked for, so nothing is
+  // started and everything is left as a drive select leaves it.
+  if (name[0] == 0) return;
   // A tail that cannot be passed as it stands leaves everything as a drive select does.
   if (!FormCommandTail(state, tailText)) return;
   FillFcbs(program, tailText);
