@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <utility>
 
 extern char** environ;
 
@@ -58,29 +59,34 @@ class SpawnAttributes {
 
 }  // namespace
 
-std::vector<std::string> SplitTail(std::string_view tailText) {
-  std::vector<std::string> arguments;
-  std::string word;
-  bool inWord = false;
+TailWord TakeTailWord(std::string_view tailText) {
+  TailWord taken;
+  std::size_t position = 0;
+  while (position < tailText.size() && IsSeparator(tailText[position])) {
+    ++position;
+  }
   bool inQuotes = false;
-  for (char character : tailText) {
+  for (; position < tailText.size(); ++position) {
+    const char character = tailText[position];
     if (character == '"') {
       // A quote starts a word even when nothing follows it, so "" gives an empty argument.
       inQuotes = !inQuotes;
-      inWord = true;
+      taken.found = true;
     } else if (IsSeparator(character) && !inQuotes) {
-      if (inWord) {
-        arguments.push_back(std::move(word));
-        word.clear();
-        inWord = false;
-      }
+      break;
     } else {
-      word.push_back(character);
-      inWord = true;
+      taken.word.push_back(character);
+      taken.found = true;
     }
   }
-  if (inWord) {
-    arguments.push_back(std::move(word));
+  taken.rest = tailText.substr(position);
+  return taken;
+}
+
+std::vector<std::string> SplitTail(std::string_view tailText) {
+  std::vector<std::string> arguments;
+  for (TailWord taken = TakeTailWord(tailText); taken.found; taken = TakeTailWord(taken.rest)) {
+    arguments.push_back(std::move(taken.word));
   }
   return arguments;
 }

@@ -15,6 +15,16 @@ struct ProcessEnd {
   int value = 0;  // the exit status, the signal number, or errno when it was not started
 };
 
+// The first argument of a command tail text and the text behind it, unsplit.
+struct TailWord {
+  bool found = false;     // false when the text holds only blanks and tabs
+  std::string word;       // the argument, its double quotes dropped
+  std::string_view rest;  // the text behind the argument
+};
+
+// Takes the first argument of a command tail text, split as SplitTail splits.
+TailWord TakeTailWord(std::string_view tailText);
+
 // Splits a command tail text into arguments: blanks and tabs separate, double quotes group and
 // are dropped. Nothing is interpreted beyond that.
 std::vector<std::string> SplitTail(std::string_view tailText);

@@ -1,6 +1,9 @@
-// POSIX only. The built-in commands of the system drive Z:, run in process.
+// POSIX only. The built-in commands of the system drive Z:, run in process. Each takes the text
+// of its command tail (a carriage return and what follows it are not read) and ends as a host
+// program would.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "platform/posix/host_process.h"
@@ -15,5 +18,10 @@ ProcessEnd CommandInterpreter(std::string_view tailText);
 
 // INCHAR: waits for one key and ends with its code.
 ProcessEnd InCharCommand(std::string_view tailText);
+
+// Runs the built-in command of that name on Z: (FIND.COM, COMMAND.COM or INCHAR.COM, letters
+// in any case); no value when there is none of that name.
+std::optional<ProcessEnd> RunBuiltinCommand(std::string_view builtinName,
+                                            std::string_view tailText);
 
 }  // namespace posix

@@ -1,0 +1,156 @@
+// POSIX only. COMMAND, the command interpreter of the system drive: COMMAND /C name arguments
+// runs one program and ends with its return code. It interprets nothing itself and hands no
+// text to a shell: a batch file is given to /bin/sh as a script file, its arguments as words.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/posix/builtins/builtins.h"
+#include "platform/posix/dos_paths.h"
+#include "platform/posix/short_names.h"
+
+namespace posix {
+
+namespace {
+
+constexpr int kNotFound = 127;
+constexpr int kCannotRun = 126;
+constexpr int kUsageError = 1;
+constexpr const char* kScriptShell = "/bin/sh";
+
+bool IsBlank(char character) { return character == ' ' || character == '\t'; }
+
+void WriteErrorLine(std::string line) {
+  line.push_back('\n');
+  [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
+}
+
+ProcessEnd Exited(int code) { return {ProcessEnd::Kind::kExited, code}; }
+
+ProcessEnd ReportNotFound(std::string_view name) {
+  WriteErrorLine("COMMAND: " + std::string(name) + ": not found");
+  return Exited(kNotFound);
+}
+
+ProcessEnd ReportCannotRun(std::string_view name, int error) {
+  WriteErrorLine("COMMAND: " + std::string(name) + ": cannot be run: " + std::strerror(error));
+  return Exited(kCannotRun);
+}
+
+// The text behind "/C" (or "/c") and a blank; no value for any other tail.
+std::optional<std::string_view> CommandLineOf(std::string_view tailText) {
+  std::string_view tail = tailText.substr(0, tailText.find('\r'));
+  while (!tail.empty() && IsBlank(tail.front())) {
+    tail.remove_prefix(1);
+  }
+  if (tail.size() < 2 || tail[0] != '/' || (tail[1] != 'C' && tail[1] != 'c')) {
+    return std::nullopt;
+  }
+  // "/CALL" is no "/C" followed by ALL.
+  if (tail.size() > 2 && !IsBlank(tail[2])) {
+    return std::nullopt;
+  }
+  return tail.substr(2);
+}
+
+// A name that holds a drive or a directory names a file; a bare one is looked for along PATH.
+bool NamesAPlace(std::string_view name) {
+  return name.find_first_of(":\\/") != std::string_view::npos;
+}
+
+// The extension of the name's last component, letters in any case.
+bool IsBatchName(std::string_view name) {
+  const std::size_t lastSeparator = name.find_last_of(":\\/");
+  const std::string_view baseName =
+      lastSeparator == std::string_view::npos ? name : name.substr(lastSeparator + 1);
+  const std::size_t dot = baseName.rfind('.');
+  return dot != std::string_view::npos && FoldCase(baseName.substr(dot + 1)) == "BAT";
+}
+
+// Gives errno's value when the file is not a regular file that could be run, else 0.
+int CheckRunnableFile(const std::string& hostPath) {
+  struct stat status {};
+  if (stat(hostPath.c_str(), &status) != 0) {
+    return errno;
+  }
+  if (S_ISDIR(status.st_mode)) {
+    return EISDIR;
+  }
+  return S_ISREG(status.st_mode) ? 0 : EACCES;
+}
+
+ProcessEnd RunHostFile(std::string_view name, const std::string& hostPath,
+                       std::string_view argumentText) {
+  if (const int error = CheckRunnableFile(hostPath); error != 0) {
+    return error == ENOENT ? ReportNotFound(name) : ReportCannotRun(name, error);
+  }
+  std::vector<std::string> arguments;
+  if (IsBatchName(name)) {
+    arguments.emplace_back(kScriptShell);
+  }
+  arguments.push_back(hostPath);
+  for (std::string& argument : SplitTail(argumentText)) {
+    arguments.push_back(std::move(argument));
+  }
+  const IgnoreInterruptsWhileChildRuns whileChildRuns;
+  const ProcessEnd end = SpawnAndWait(arguments.front(), arguments);
+  if (end.kind != ProcessEnd::Kind::kNotStarted) {
+    return end;
+  }
+  // A script whose interpreter is missing fails to start with ENOENT, as a missing program.
+  return end.value == ENOENT ? ReportNotFound(name) : ReportCannotRun(name, end.value);
+}
+
+}  // namespace
+
+ProcessEnd CommandInterpreter(std::string_view tailText) {
+  const std::optional<std::string_view> commandLine = CommandLineOf(tailText);
+  const TailWord program = commandLine ? TakeTailWord(*commandLine) : TailWord{};
+  if (!program.found || program.word.empty()) {
+    WriteErrorLine("COMMAND: usage: COMMAND /C name [arguments]");
+    return Exited(kUsageError);
+  }
+  const std::string& name = program.word;
+  if (!NamesAPlace(name)) {
+    const std::optional<std::string> found = FindOnHostPath(name);
+    if (!found) {
+      return ReportNotFound(name);
+    }
+    return RunHostFile(name, *found, program.rest);
+  }
+  const std::optional<ResolvedPath> resolved = ResolveDosPath(name);
+  if (!resolved) {
+    return ReportNotFound(name);
+  }
+  if (resolved->drive == ResolvedPath::Drive::kSystem) {
+    if (resolved->builtinName.empty()) {
+      return ReportCannotRun(name, EISDIR);
+    }
+    const std::optional<ProcessEnd> end = RunBuiltinCommand(resolved->builtinName, program.rest);
+    return end ? *end : ReportNotFound(name);
+  }
+  return RunHostFile(name, resolved->hostPath, program.rest);
+}
+
+std::optional<ProcessEnd> RunBuiltinCommand(std::string_view builtinName,
+                                            std::string_view tailText) {
+  const std::string folded = FoldCase(builtinName);
+  if (folded == "FIND.COM") {
+    return FindCommand(tailText);
+  }
+  if (folded == "COMMAND.COM") {
+    return CommandInterpreter(tailText);
+  }
+  if (folded == "INCHAR.COM") {
+    return InCharCommand(tailText);
+  }
+  return std::nullopt;
+}
+
+}  // namespace posix

@@ -1,0 +1,404 @@
+// POSIX only. FIND, the text search of the system drive: FIND "word" file... prints, for each
+// file, a line of ten hyphens and the file's name, then every line of the file that holds the
+// word. Built for speed: large reads, the word searched across the whole buffer, line bounds
+// found only around hits, and one buffered writer for all output.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/posix/builtins/builtins.h"
+#include "platform/posix/builtins/word_search.h"
+#include "platform/posix/dos_paths.h"
+
+namespace posix {
+
+namespace {
+
+constexpr std::size_t kReadSize = 256 * 1024;
+constexpr std::size_t kOutputSize = 64 * 1024;
+constexpr std::string_view kSeparatorLine = "----------";
+
+constexpr int kLineFound = 0;
+constexpr int kNoLineFound = 1;
+constexpr int kTrouble = 2;
+
+bool IsBlank(char character) { return character == ' ' || character == '\t'; }
+
+// The text a DOS program sees of its tail: everything before the first carriage return.
+std::string_view TailBeforeReturn(std::string_view tailText) {
+  return tailText.substr(0, tailText.find('\r'));
+}
+
+struct FindRequest {
+  std::optional<std::string_view> word;  // no value when the tail names none
+  std::vector<std::string_view> files;
+};
+
+// The word lies between the first and the last double quote, so it may hold quotes itself; the
+// files follow, separated by blanks.
+FindRequest ParseFindTail(std::string_view tailText) {
+  FindRequest request;
+  const std::string_view tail = TailBeforeReturn(tailText);
+  const std::size_t opening = tail.find('"');
+  const std::size_t closing = tail.rfind('"');
+  if (opening == std::string_view::npos || closing == opening) {
+    return request;
+  }
+  // An empty word would select every line; it is refused like a missing one.
+  if (closing > opening + 1) {
+    request.word = tail.substr(opening + 1, closing - opening - 1);
+  }
+  std::string_view rest = tail.substr(closing + 1);
+  while (!rest.empty()) {
+    const auto nameStart = std::find_if_not(rest.begin(), rest.end(), IsBlank);
+    const auto nameEnd = std::find_if(nameStart, rest.end(), IsBlank);
+    if (nameStart != nameEnd) {
+      request.files.emplace_back(nameStart, nameEnd);
+    }
+    rest = std::string_view(nameEnd, rest.end());
+  }
+  return request;
+}
+
+// Writes everything to one descriptor in large blocks. After a failed write it drops the rest,
+// so a closed pipe stops the search instead of repeating the error.
+class OutputBuffer {
+ public:
+  explicit OutputBuffer(int fd)
+      : fd_(fd), buffer_(std::make_unique_for_overwrite<char[]>(kOutputSize)) {}
+
+  void Append(const char* data, std::size_t size) {
+    if (size > kOutputSize - used_) {
+      Flush();
+      if (size >= kOutputSize) {
+        WriteAll(data, size);
+        return;
+      }
+    }
+    std::memcpy(buffer_.get() + used_, data, size);
+    used_ += size;
+  }
+  void Append(std::string_view text) { Append(text.data(), text.size()); }
+  void Append(char character) { Append(&character, 1); }
+
+  void Flush() {
+    WriteAll(buffer_.get(), used_);
+    used_ = 0;
+  }
+
+  bool failed() const { return failed_; }
+
+ private:
+  void WriteAll(const char* data, std::size_t size) {
+    while (size > 0 && !failed_) {
+      const ssize_t written = write(fd_, data, size);
+      if (written < 0) {
+        failed_ = errno != EINTR;
+        continue;
+      }
+      data += written;
+      size -= static_cast<std::size_t>(written);
+    }
+  }
+
+  int fd_;
+  std::unique_ptr<char[]> buffer_;  // kOutputSize bytes, owned by this writer
+  std::size_t used_ = 0;
+  bool failed_ = false;
+};
+
+ssize_t ReadSome(int fd, char* into, std::size_t size) {
+  ssize_t got = 0;
+  do {
+    got = read(fd, into, size);
+  } while (got < 0 && errno == EINTR);
+  return got;
+}
+
+ssize_t ReadSomeAt(int fd, char* into, std::size_t size, off_t offset) {
+  ssize_t got = 0;
+  do {
+    got = pread(fd, into, size, offset);
+  } while (got < 0 && errno == EINTR);
+  return got;
+}
+
+struct ScanResult {
+  bool lineFound = false;
+  std::optional<int> failure;  // errno's value when the source could not be read to its end
+};
+
+// Searches one source after another with the same buffers. The buffer holds the part of the
+// current line that is still needed, then fresh input behind it. A line longer than half the
+// buffer is not kept: only its last bytes stay, for a word that spans two reads, and when the
+// word turns up later in it, its beginning is read again from the file.
+class LineScanner {
+ public:
+  LineScanner(std::string_view word, OutputBuffer& output)
+      : pattern_(PrepareWord(word)),
+        searchable_(word.find('\n') == std::string_view::npos),
+        output_(output),
+        buffer_(std::make_unique_for_overwrite<char[]>(kReadSize)) {}
+
+  // `header` is printed once the first read has succeeded, so that a source that cannot be read
+  // at all (a directory) prints nothing.
+  ScanResult Scan(int fd, std::string_view header);
+
+ private:
+  // Where the current line stands at the end of a buffer.
+  enum class LineState { kSearching, kPrinting };
+
+  void PrintLineEnd(const char* from, const char* lineBreak);
+  bool PrintLostHead(int fd, off_t from, off_t to, ScanResult& result);
+  void CarryPartialLine(std::size_t lineStart, std::size_t size);
+
+  WordPattern pattern_;
+  bool searchable_;  // a word that holds a line feed is never inside one line
+  OutputBuffer& output_;
+  std::unique_ptr<char[]> buffer_;  // kReadSize bytes
+
+  // Per source.
+  LineState state_ = LineState::kSearching;
+  std::size_t carried_ = 0;   // bytes at the buffer's front kept from the last read
+  off_t bufferOffset_ = 0;    // file offset of the buffer's first byte
+  bool headLost_ = false;     // the current line began before the buffer's first byte
+  off_t lineStartOffset_ = 0;  // where, when headLost_
+};
+
+// Prints the rest of a line up to its line feed, without a carriage return in front of it.
+void LineScanner::PrintLineEnd(const char* from, const char* lineBreak) {
+  const char* end = lineBreak;
+  if (end > from && end[-1] == '\r') {
+    --end;
+  }
+  output_.Append(from, static_cast<std::size_t>(end - from));
+  output_.Append('\n');
+}
+
+// Prints the beginning of a long line again from the file, through the output buffer.
+bool LineScanner::PrintLostHead(int fd, off_t from, off_t to, ScanResult& result) {
+  char chunk[4096];
+  while (from < to) {
+    const std::size_t wanted = static_cast<std::size_t>(std::min<off_t>(to - from, sizeof chunk));
+    const ssize_t got = ReadSomeAt(fd, chunk, wanted, from);
+    if (got <= 0) {
+      result.failure = got < 0 ? errno : EIO;
+      return false;
+    }
+    output_.Append(chunk, static_cast<std::size_t>(got));
+    from += got;
+  }
+  return true;
+}
+
+// Keeps the line that the buffer ends in for the next read: all of it while it is short, else
+// only as many bytes as a word spanning the two reads could need.
+void LineScanner::CarryPartialLine(std::size_t lineStart, std::size_t size) {
+  const std::size_t partial = size - lineStart;
+  std::size_t keep = partial;
+  if (headLost_ || partial > kReadSize / 2) {
+    if (!headLost_) {
+      headLost_ = true;
+      lineStartOffset_ = bufferOffset_ + static_cast<off_t>(lineStart);
+    }
+    keep = std::min(partial, pattern_.word.size() - 1);
+  }
+  std::memmove(buffer_.get(), buffer_.get() + size - keep, keep);
+  carried_ = keep;
+  bufferOffset_ += static_cast<off_t>(size - keep);
+}
+
+ScanResult LineScanner::Scan(int fd, std::string_view header) {
+  ScanResult result;
+  state_ = LineState::kSearching;
+  carried_ = 0;
+  bufferOffset_ = 0;
+  headLost_ = false;
+  char* const buffer = buffer_.get();
+  const std::size_t wordLength = pattern_.word.size();
+  for (bool firstRead = true;; firstRead = false) {
+    const ssize_t got = ReadSome(fd, buffer + carried_, kReadSize - carried_);
+    if (got < 0) {
+      result.failure = errno;
+      // A line cut short still ends with a line feed.
+      if (state_ == LineState::kPrinting) {
+        output_.Append('\n');
+      }
+      return result;
+    }
+    if (firstRead) {
+      output_.Append(header);
+    }
+    if (output_.failed()) {
+      return result;
+    }
+    const std::size_t size = carried_ + static_cast<std::size_t>(got);
+    if (got == 0) {
+      // The end of the file ends a line that is being printed; a carried carriage return was
+      // not followed by a line feed, so it belongs to the line.
+      if (state_ == LineState::kPrinting) {
+        output_.Append(buffer, carried_);
+        output_.Append('\n');
+      }
+      return result;
+    }
+    std::size_t lineStart = 0;
+    if (state_ == LineState::kPrinting) {
+      const char* lineBreak = static_cast<const char*>(std::memchr(buffer, '\n', size));
+      if (lineBreak == nullptr) {
+        // A carriage return at the end may be the first half of the line's end.
+        const std::size_t keep = buffer[size - 1] == '\r' ? 1 : 0;
+        output_.Append(buffer, size - keep);
+        buffer[0] = buffer[size - 1];
+        carried_ = keep;
+        bufferOffset_ += static_cast<off_t>(size - keep);
+        continue;
+      }
+      PrintLineEnd(buffer, lineBreak);
+      state_ = LineState::kSearching;
+      headLost_ = false;
+      lineStart = static_cast<std::size_t>(lineBreak - buffer) + 1;
+    }
+    while (searchable_ && lineStart < size) {
+      const std::size_t hit =
+          lineStart + FindWord(pattern_, buffer + lineStart, size - lineStart);
+      if (hit == size) {
+        break;
+      }
+      result.lineFound = true;
+      const char* lastBreak =
+          static_cast<const char*>(memrchr(buffer + lineStart, '\n', hit - lineStart));
+      if (lastBreak != nullptr) {
+        lineStart = static_cast<std::size_t>(lastBreak - buffer) + 1;
+        headLost_ = false;
+      } else if (headLost_ && !PrintLostHead(fd, lineStartOffset_, bufferOffset_, result)) {
+        output_.Append('\n');
+        return result;
+      }
+      const std::size_t afterWord = hit + wordLength;
+      const char* lineBreak =
+          static_cast<const char*>(std::memchr(buffer + afterWord, '\n', size - afterWord));
+      if (lineBreak != nullptr) {
+        PrintLineEnd(buffer + lineStart, lineBreak);
+        headLost_ = false;
+        lineStart = static_cast<std::size_t>(lineBreak - buffer) + 1;
+        continue;
+      }
+      // The line goes on in the next read: print what is here and finish it there.
+      const std::size_t keep = buffer[size - 1] == '\r' ? 1 : 0;
+      output_.Append(buffer + lineStart, size - lineStart - keep);
+      buffer[0] = buffer[size - 1];
+      carried_ = keep;
+      bufferOffset_ += static_cast<off_t>(size - keep);
+      state_ = LineState::kPrinting;
+      break;
+    }
+    if (state_ == LineState::kPrinting) {
+      continue;
+    }
+    const char* lastBreak =
+        static_cast<const char*>(memrchr(buffer + lineStart, '\n', size - lineStart));
+    if (lastBreak != nullptr) {
+      lineStart = static_cast<std::size_t>(lastBreak - buffer) + 1;
+      headLost_ = false;
+    }
+    CarryPartialLine(lineStart, size);
+  }
+}
+
+void ReportProblem(OutputBuffer& output, std::string_view name, std::string_view reason) {
+  // Standard output first, so that a terminal shows both streams in order.
+  output.Flush();
+  std::string line = "FIND: ";
+  line.append(name);
+  line.append(": ");
+  line.append(reason);
+  line.push_back('\n');
+  [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
+}
+
+// Opens a file named by a DOS path. A built-in command of the system drive reads as an empty
+// file; gives -1 with errno set when the name leads nowhere.
+int OpenDosFile(std::string_view dosPath) {
+  const std::optional<ResolvedPath> resolved = ResolveDosPath(dosPath);
+  if (!resolved) {
+    errno = ENOENT;
+    return -1;
+  }
+  if (resolved->drive == ResolvedPath::Drive::kSystem) {
+    if (resolved->builtinName.empty()) {
+      errno = EISDIR;
+      return -1;
+    }
+    return open("/dev/null", O_RDONLY | O_CLOEXEC);
+  }
+  return open(resolved->hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+}
+
+// Searches one named file; false when it could not be opened or read.
+bool SearchNamedFile(LineScanner& scanner, OutputBuffer& output, std::string_view name,
+                     std::string& header, bool& lineFound) {
+  const int fd = OpenDosFile(name);
+  if (fd < 0) {
+    ReportProblem(output, name, std::strerror(errno));
+    return false;
+  }
+  header.assign(kSeparatorLine);
+  header.push_back(' ');
+  header.append(name);
+  header.push_back('\n');
+  const ScanResult result = scanner.Scan(fd, header);
+  close(fd);
+  lineFound = lineFound || result.lineFound;
+  if (result.failure) {
+    ReportProblem(output, name, std::strerror(*result.failure));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ProcessEnd FindCommand(std::string_view tailText) {
+  const FindRequest request = ParseFindTail(tailText);
+  if (!request.word) {
+    constexpr std::string_view kUsage = "FIND: usage: FIND \"word\" file...\n";
+    [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, kUsage.data(), kUsage.size());
+    return {ProcessEnd::Kind::kExited, kTrouble};
+  }
+  OutputBuffer output(STDOUT_FILENO);
+  LineScanner scanner(*request.word, output);
+  bool lineFound = false;
+  bool trouble = false;
+  if (request.files.empty()) {
+    // Without files, FIND filters its standard input, as a DOS filter does.
+    const ScanResult result = scanner.Scan(STDIN_FILENO, {});
+    lineFound = result.lineFound;
+    if (result.failure) {
+      ReportProblem(output, "standard input", std::strerror(*result.failure));
+      trouble = true;
+    }
+  }
+  std::string header;  // reused for every file
+  for (std::string_view name : request.files) {
+    if (output.failed()) {
+      break;
+    }
+    trouble = !SearchNamedFile(scanner, output, name, header, lineFound) || trouble;
+  }
+  output.Flush();
+  if (trouble || output.failed()) {
+    return {ProcessEnd::Kind::kExited, kTrouble};
+  }
+  return {ProcessEnd::Kind::kExited, lineFound ? kLineFound : kNoLineFound};
+}
+
+}  // namespace posix
