@@ -135,6 +135,49 @@ TEST(ParseCommandTail, ATwentyFirstTokenEndsTheParse) {
             behind20);
 }
 
+// The program keeps its PSP, code and data and 60h paragraphs from the start of its stack
+// segment; everything behind is freed for the programs it starts.
+TEST(StartUp, KeepsTheProgramAndItsStackAndMakesTransferAreaCurrent) {
+  BareMachine machine;
+  machine.layout = {0x1000, 0x1234};
+  const Byte environment[] = {'P', '=', 'x', 0, 0};
+  machine.psp.environment = environment;
+  Program program(machine);
+
+  toolkit::StartUp(program);
+
+  EXPECT_EQ(machine.resizedSegment, 0x1000);
+  EXPECT_EQ(machine.resizedParagraphs, 0x234 + 0x60);
+  EXPECT_EQ(program.state.execBlock.environment, environment);
+  EXPECT_EQ(machine.transferAddress, program.state.transferArea.data());
+  EXPECT_EQ(machine.terminatedWith, -1);
+}
+
+TEST(EndProgram, TerminatesWithReturnCodeZero) {
+  BareMachine machine;
+  Program program(machine);
+  program.state.returnCode = 0x0107;
+  toolkit::EndProgram(program);
+  EXPECT_EQ(machine.terminatedWith, 0);
+}
+
+TEST(ToolkitState, HoldsItsLoadTimeValues) {
+  BareMachine machine;
+  const Program program(machine);
+  const toolkit::ToolkitState& state = program.state;
+  EXPECT_EQ(state.outputMode, 1);
+  EXPECT_EQ(state.returnCode, 0);
+  for (toolkit::FarText slot : state.args) EXPECT_EQ(slot, state.emptyText.data());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(state.pathVarName.data())), "PATH");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(state.shellVarName.data())), "COMSPEC");
+  // Each FCB: drive 0, eleven blanks for name and extension, then zeros.
+  for (const auto* fcb : {&state.fcb1, &state.fcb2}) {
+    for (std::size_t i = 0; i < fcb->size(); ++i) {
+      EXPECT_EQ((*fcb)[i], i >= 1 && i <= 11 ? ' ' : 0) << i;
+    }
+  }
+}
+
 TEST(IsArgSeparator, BlankCommaSemicolonAndTabOnly) {
   for (const Byte separator : std::initializer_list<Byte>{0x20, 0x2C, 0x3B, 0x09}) {
     EXPECT_TRUE(toolkit::IsArgSeparator(separator)) << int{separator};
