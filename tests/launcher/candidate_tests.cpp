@@ -41,9 +41,9 @@ TEST(TryCandidate, TriesTheNameThenEachPathDirectoryInOrder) {
         "C:\\DOS\\.\\prog.exe -> no", "C:\\UTIL\\.\\prog.com -> no", "C:\\UTIL\\.\\prog.exe -> no",
         shell}},
       {"C:\\V1.0\\PROG",
-       {"C:\\V1.0\\PROG.com -> no", "C:\\V1.0\\PROG.exe -> no",
-        "C:\\DOS\\C:\\V1.0\\PROG.com -> no", "C:\\DOS\\C:\\V1.0\\PROG.exe -> no",
-        "C:\\UTIL\\C:\\V1.0\\PROG.com -> no", "C:\\UTIL\\C:\\V1.0\\PROG.exe -> no", shell}},
+       {"C:\\V1.0\\PROG.com -> no", "C:\\V1.0\\PROG.exe -> no", "C:\\DOS\\C:\\V1.0\\PROG.com -> no",
+        "C:\\DOS\\C:\\V1.0\\PROG.exe -> no", "C:\\UTIL\\C:\\V1.0\\PROG.com -> no",
+        "C:\\UTIL\\C:\\V1.0\\PROG.exe -> no", shell}},
       {"d.ir/prog",
        {"d.ir/prog.com -> no", "d.ir/prog.exe -> no", "C:\\DOS\\d.ir/prog.com -> no",
         "C:\\DOS\\d.ir/prog.exe -> no", "C:\\UTIL\\d.ir/prog.com -> no",
@@ -83,8 +83,8 @@ TEST(TryCandidate, AFullStopInTheDirectoryPartStillGetsTheExtensionsTried) {
     LauncherBench bench({"PATH=C:\\V1.0", "COMSPEC=C:\\COMMAND.COM"});
     bench.AddChild("C:\\V1.0\\PROG.COM");
     bench.RunFromHost("prog", " \r");
-    EXPECT_EQ(bench.Requests(), (Requests{"prog.com -> no", "prog.exe -> no",
-                                          "C:\\V1.0\\prog.com -> ok"}));
+    EXPECT_EQ(bench.Requests(),
+              (Requests{"prog.com -> no", "prog.exe -> no", "C:\\V1.0\\prog.com -> ok"}));
   }
   {
     LauncherBench bench;
@@ -111,7 +111,10 @@ TEST(TryCandidate, AStartLeavesTheCandidateInPathBufferAndTheCursorBehindItsElem
       {{"C:\\PROG.EXE"}, "prog", "prog.exe", "prog", "C:\\DOS;C:\\UTIL"},
       {{"C:\\PROG.COM"}, "prog", "prog.com", "prog.com", "C:\\DOS;C:\\UTIL"},
       {{"C:\\DOS\\PROG.COM"}, "prog", "C:\\DOS\\prog.com", "C:\\DOS\\prog.com", "C:\\UTIL"},
-      {{"C:\\UTIL\\PROG.COM", "C:\\DOS\\PROG.EXE"}, "prog", "C:\\DOS\\prog.exe", "C:\\DOS\\prog",
+      {{"C:\\UTIL\\PROG.COM", "C:\\DOS\\PROG.EXE"},
+       "prog",
+       "C:\\DOS\\prog.exe",
+       "C:\\DOS\\prog",
        "C:\\UTIL"},
       {{"C:\\UTIL\\PROG.EXE"}, "prog", "C:\\UTIL\\prog.exe", "C:\\UTIL\\prog", ""},
       {{"C:\\UTIL\\READ.ME"}, "read.me", "C:\\UTIL\\read.me", "C:\\UTIL\\read.me", ""},
@@ -167,9 +170,8 @@ TEST(RunProgram, EachElementOfPathGivesOneDirectory) {
       {"PATH=C:\\DOS", then({"C:\\DOS\\prog.com -> no", "C:\\DOS\\prog.exe -> no"})},
       {"PATH=C:\\DOS;", then({"C:\\DOS\\prog.com -> no", "C:\\DOS\\prog.exe -> no"})},
       {"PATH=;", then({"\\prog.com -> no", "\\prog.exe -> no"})},
-      {"PATH=C:\\MY DIR;X:",
-       then({"C:\\MY DIR\\prog.com -> no", "C:\\MY DIR\\prog.exe -> no", "X:\\prog.com -> no",
-             "X:\\prog.exe -> no"})},
+      {"PATH=C:\\MY DIR;X:", then({"C:\\MY DIR\\prog.com -> no", "C:\\MY DIR\\prog.exe -> no",
+                                   "X:\\prog.com -> no", "X:\\prog.exe -> no"})},
       {"PATH=", then({})},
       {"NOPATH=C:\\DOS", then({})},
   };

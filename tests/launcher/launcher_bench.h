@@ -23,7 +23,9 @@ inline const Byte* AsText(std::string_view text) {
   return reinterpret_cast<const Byte*>(text.data());
 }
 
-inline std::string TextAt(const Byte* text) { return reinterpret_cast<const char*>(text); }
+inline std::string TextAt(const Byte* text) {
+  return reinterpret_cast<const char*>(text);
+}
 
 inline std::string Hex(const Byte* bytes, std::size_t count) {
   return trace::HexBytes(bytes, count);

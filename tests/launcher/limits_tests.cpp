@@ -44,10 +44,10 @@ TEST(Limits, APathCandidateThatWouldNotFitIsSkippedAndNeverCut) {
     bool tried;
   };
   const Case cases[] = {
-      {54, {}, true},                   // 54 + "\prog.com" = 63 characters and the NUL
+      {54, {}, true},                    // 54 + "\prog.com" = 63 characters and the NUL
       {55, {"PROG.CO", "PROG"}, false},  // "\prog.com" would need the 65th byte
-      {58, {"PROG"}, false},  // a cut would end right behind the name
-      {59, {"PRO"}, false},  // the element, backslash and name alone fill all 64 bytes
+      {58, {"PROG"}, false},             // a cut would end right behind the name
+      {59, {"PRO"}, false},              // the element, backslash and name alone fill all 64 bytes
       {70, {}, false},
   };
   for (const Case& c : cases) {

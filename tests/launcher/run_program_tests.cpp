@@ -38,9 +38,9 @@ TEST(RunProgram, FindForAQuotedWordAndAPathTriesSixCandidatesThenTheInterpreter)
   // The count is 23: the trailing blank became a carriage return, the caller's follows it.
   EXPECT_EQ(transferArea,
             "17 20 22 43 61 6E 61 64 61 22 20 43 3A 5C 44 4F 43 53 5C 41 2E 44 4F 43 0D 0D 00");
-  const std::vector<std::string> candidates = {
-      "find.com",         "find.exe",         "C:\\DOS\\find.com",
-      "C:\\DOS\\find.exe", "C:\\UTIL\\find.com", "C:\\UTIL\\find.exe"};
+  const std::vector<std::string> candidates = {"find.com",           "find.exe",
+                                               "C:\\DOS\\find.com",  "C:\\DOS\\find.exe",
+                                               "C:\\UTIL\\find.com", "C:\\UTIL\\find.exe"};
   const std::vector<std::string> record = bench.pc.RecordOf("exec ");
   ASSERT_EQ(record.size(), candidates.size() + 1);
   for (std::size_t i = 0; i < candidates.size(); ++i) {
@@ -67,9 +67,9 @@ TEST(RunProgram, TheFirstCandidateThatStartsEndsTheSearch) {
   bench.AddChild("C:\\UTIL\\FIND.COM");
   bench.RunFromHost("find", kFindTail);
 
-  EXPECT_EQ(bench.Requests(), (std::vector<std::string>{"find.com -> no", "find.exe -> no",
-                                                        "C:\\DOS\\find.com -> no",
-                                                        "C:\\DOS\\find.exe -> ok"}));
+  EXPECT_EQ(bench.Requests(),
+            (std::vector<std::string>{"find.com -> no", "find.exe -> no", "C:\\DOS\\find.com -> no",
+                                      "C:\\DOS\\find.exe -> ok"}));
   ASSERT_EQ(bench.handed.size(), 1U);
   EXPECT_EQ(Hex(bench.handed[0].commandTail),
             "17 20 22 43 61 6E 61 64 61 22 20 43 3A 5C 44 4F 43 53 5C 41 2E 44 4F 43 0D");
@@ -92,10 +92,10 @@ TEST(RunProgram, ACommandInTheLastPathDirectoryGetsAnEmptyTailAndLeavesItsReturn
   });
 
   EXPECT_EQ(transferArea, "00 0D 0D 00");
-  EXPECT_EQ(bench.Requests(),
-            (std::vector<std::string>{"INCHAR.com -> no", "INCHAR.exe -> no",
-                                      "C:\\DOS\\INCHAR.com -> no", "C:\\DOS\\INCHAR.exe -> no",
-                                      "C:\\UTIL\\INCHAR.com -> ok"}));
+  EXPECT_EQ(
+      bench.Requests(),
+      (std::vector<std::string>{"INCHAR.com -> no", "INCHAR.exe -> no", "C:\\DOS\\INCHAR.com -> no",
+                                "C:\\DOS\\INCHAR.exe -> no", "C:\\UTIL\\INCHAR.com -> ok"}));
   ASSERT_EQ(bench.handed.size(), 1U);
   EXPECT_EQ(Hex(bench.handed[0].commandTail), "00 0D");
   EXPECT_EQ(Hex(bench.handed[0].fcb1), Hex(toolkit::BlankFcb()));
@@ -150,8 +150,8 @@ TEST(RunProgram, ADriveNameSelectsTheDriveAndTouchesNothingElse) {
       untouched = state.transferArea == transferArea && state.pathBuffer == pathBuffer &&
                   state.fcb1 == fcb1 && state.fcb2 == fcb2 && state.tailStart == tailStart &&
                   state.returnCode == 0xBEEF;
-      cursorAtPath = state.pathCursor == state.pathValue &&
-                     TextAt(state.pathCursor) == "C:\\DOS;C:\\UTIL";
+      cursorAtPath =
+          state.pathCursor == state.pathValue && TextAt(state.pathCursor) == "C:\\DOS;C:\\UTIL";
     });
     EXPECT_EQ(bench.pc.RecordOf("select-disk"), std::vector<std::string>{c.selected}) << c.name;
     EXPECT_TRUE(bench.Requests().empty()) << c.name;

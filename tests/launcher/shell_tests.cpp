@@ -54,8 +54,9 @@ TEST(RunThroughShell, TheInterpreterPathIsComspecCutAtABlankOrSlash) {
   for (const Case& c : cases) {
     LauncherBench bench(c.environment);
     std::string shellPath = "unset";
-    bench.RunFromHost("x.bat", " \r",
-                      [&](Program& program) { shellPath = TextAt(program.state.shellPath.data()); });
+    bench.RunFromHost("x.bat", " \r", [&](Program& program) {
+      shellPath = TextAt(program.state.shellPath.data());
+    });
     const std::string entries = ::testing::PrintToString(c.environment);
     EXPECT_EQ(shellPath, c.shellPath) << entries;
     // Without a path the request still goes out, fails, and the return code is fetched.

@@ -48,7 +48,9 @@ inline const Byte* AsText(const std::string& text) {
   return reinterpret_cast<const Byte*>(text.c_str());
 }
 
-inline std::string FromText(const Byte* text) { return reinterpret_cast<const char*>(text); }
+inline std::string FromText(const Byte* text) {
+  return reinterpret_cast<const char*>(text);
+}
 
 // An environment block: each entry with its NUL, closed by an empty entry.
 inline std::vector<Byte> EnvironmentBlock(const std::vector<std::string>& entries) {

@@ -1,12 +1,11 @@
 // Portable. The program frame: the tokenizer's argument table, start-up and the program's end.
-#include "toolkit/frame.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "toolkit/bare_machine.h"
+#include "toolkit/frame.h"
 
 namespace {
 

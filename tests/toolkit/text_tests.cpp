@@ -1,16 +1,18 @@
 // Portable. The text primitives: copying, appending, comparing without case, measuring.
-#include "toolkit/text.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string>
 
+#include "toolkit/text.h"
+
 namespace {
 
 using toolkit::Byte;
 
-const Byte* AsText(const std::string& text) { return reinterpret_cast<const Byte*>(text.data()); }
+const Byte* AsText(const std::string& text) {
+  return reinterpret_cast<const Byte*>(text.data());
+}
 
 // A destination buffer filled with a guard pattern, so a byte written too far shows.
 struct Buffer {
@@ -52,8 +54,8 @@ TEST(NextUpper, FoldsTheCharacterAndAlwaysAdvances) {
     Byte character;
     Byte folded;
   };
-  const Case cases[] = {{'a', 'A'}, {'z', 'Z'}, {'A', 'A'}, {0x7B, 0x7B}, {0x60, 0x60},
-                        {0x00, 0x00}, {'\r', '\r'}, {0xE1, 0xE1}};
+  const Case cases[] = {{'a', 'A'},   {'z', 'Z'},   {'A', 'A'},   {0x7B, 0x7B},
+                        {0x60, 0x60}, {0x00, 0x00}, {'\r', '\r'}, {0xE1, 0xE1}};
   for (const Case& c : cases) {
     const std::array<Byte, 2> text{c.character, 'x'};
     const Byte* position = text.data();
