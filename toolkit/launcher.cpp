@@ -226,6 +226,8 @@ bool TryCandidate(Program& program) {
   state.execBlock.firstFcb = state.fcb1.data();
   state.execBlock.secondFcb = state.fcb2.data();
 
+  // pathBuffer holds a whole candidate only when its NUL lies inside it; anything else is not
+  // requested, since DOS would read on behind the buffer.
   Byte* path = state.pathBuffer.data();
   std::size_t length = 0;
   while (length < kPathBufferSize && path[length] != 0) ++length;
