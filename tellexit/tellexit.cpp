@@ -101,16 +101,9 @@ void MainRoutine(toolkit::Services& dos) {
   toolkit::ParseCommandTail(program);
   toolkit::StartUp(program);
 
-  // Argument 1 and "." must fit `scratch` together. Under DOS the command tail holds at most
-  // 126 characters, so they always do; a longer argument could name no command that DOS can
-  // start, and it is answered with the usage lines rather than cut into another name.
+  // An argument lies in the command tail, which ParseCommandTail never lets run past the
+  // PSP's 126 characters, so the argument with "." and the NUL always fits `scratch`.
   const Byte* argument = state.args[0];
-  if (LengthWithin(argument, toolkit::kScratchSize) > toolkit::kScratchSize - 2) {
-    PrintUsage(program);
-    toolkit::EndProgram(program);
-    return;
-  }
-
   toolkit::CopyText(argument, state.scratch.data());
   toolkit::AppendText(AsText(kFullStop), state.scratch.data());
   if (toolkit::SameTextNoCase(state.scratch.data(), AsText(kFullStop))) {

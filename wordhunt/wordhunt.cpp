@@ -126,12 +126,9 @@ void MainRoutine(toolkit::Services& dos) {
   }
   const Byte* specification = Bytes(kDefaultSpecification);
   if (state.args[2][0] != 0) {
-    // An argument lies in the PSP's tail of at most 127 characters, so it fits scratch; were it
-    // ever longer, no file could be named by it and nothing is searched.
-    if (!CopyIfFits(state.args[2], state.scratch.data(), state.scratch.size())) {
-      toolkit::EndProgram(program);
-      return;
-    }
+    // An argument lies in the command tail, which ParseCommandTail never lets run past the
+    // PSP's 126 characters, so it always fits the 128 bytes of scratch.
+    toolkit::CopyText(state.args[2], state.scratch.data());
     specification = state.scratch.data();
   }
   const bool found = toolkit::FirstMatch(program, specification);

@@ -282,17 +282,13 @@ TEST_F(Tellexit, ANameTooLongForTheResultLineIsShownCutWithAVisibleMark) {
 }
 
 TEST_F(Tellexit, ACutNameLeavesRoomForTheDigitsShown) {
-  // A program that ended by staying resident leaves the word 03FFh, 1023, for the next
-  // get-return-code; a name that cannot start shows that word.
+  // INCHAR run from the prompt leaves its word, 03FFh, unread; TELLEXIT's get-return-code
+  // after a name that could not start yields it, so four digits stand in the line.
   inchar = {255, TerminationType::kResident};
-  RunTellexit("INCHAR");
+  pc.Run("C:\\UTIL\\INCHAR.COM", "");
   RunTellexit(std::string(100, 'N'));
-  const std::vector<std::string> codes = pc.RecordOf("return-code");
-  ASSERT_EQ(codes.size(), 1u);
-  const std::string word = codes[0].substr(codes[0].size() - 4);
-  const std::string number = std::to_string(std::stoi(word, nullptr, 16));
-  const std::string line = ResultLine(std::string(127 - 37 - number.size() - 3, 'N') + "...", number);
-  EXPECT_EQ(Teletyped(), line);
+  EXPECT_EQ(pc.RecordOf("return-code"), std::vector<std::string>{"return-code -> 03FF"});
+  EXPECT_EQ(Teletyped(), ResultLine(std::string(127 - 37 - 4 - 3, 'N') + "...", "1023"));
 }
 
 }  // namespace

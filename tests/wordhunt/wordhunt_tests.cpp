@@ -1,0 +1,305 @@
+// Simulated PC. WORDHUNT started from the prompt: the runs of `find` it makes, seen from the
+// `find` program itself, and what it leaves on the screen.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/simulated/simulated_pc.h"
+#include "wordhunt/wordhunt.h"
+
+namespace {
+
+using simulated::ExitStatus;
+using simulated::RunningProgram;
+using simulated::SimulatedPc;
+using toolkit::Byte;
+using toolkit::TerminationType;
+
+const std::string kUsage =
+    "The format is WORDHUNT: Word in filename.  \"Word\" is case sensitive. \n\r"
+    "Accepts wildcards.  Example:  To find what .DOC files contain the word \n\r"
+    "\"Canada\" use WORDHUNT: Canada in *.DOC.  You can also enter simply \n\r"
+    "WORDHUNT: Canada to search all files in the current directory. \n\r";
+
+// What one run of `find` received.
+struct FindRun {
+  std::vector<Byte> commandTail;  // length byte through carriage return
+  toolkit::FileControlBlock fcb1{};
+  toolkit::FileControlBlock fcb2{};
+};
+
+// The tail text a run received: the characters that its length byte counts.
+std::string TailText(const FindRun& run) {
+  return std::string(run.commandTail.begin() + 1, run.commandTail.begin() + 1 + run.commandTail[0]);
+}
+
+// The tail text WORDHUNT hands `find` for a word and a file.
+std::string Searched(const std::string& word, const std::string& file) {
+  return " \"" + word + "\" " + file;
+}
+
+// Drive C. WORDHUNT lies in C:\BIN, `find` in C:\UTIL and the command interpreter in C:\DOS,
+// with PATH=C:\DOS;C:\UTIL. The current directory C:\WORK holds, in this order, LONGNAME.DOC,
+// B.DOC, a hidden and a system file, NOTES.TXT, the directories OLD.DOC and SUB, and ZETA.DOC;
+// C:\DOCS holds A.DOC and B.DOC, and the root ROOT.DOC.
+class Wordhunt : public testing::Test {
+ protected:
+  Wordhunt() {
+    pc.CreateDrive('C');
+    pc.AddFile("C:\\ROOT.DOC");
+    pc.AddProgram("C:\\BIN\\WORDHUNT.COM", simulated::ToolBehaviour(wordhunt::MainRoutine));
+    pc.AddProgram("C:\\UTIL\\FIND.COM", [this](RunningProgram& running) {
+      runs.push_back({running.commandTail, running.fcb1, running.fcb2});
+      if (findBehaviour) findBehaviour(running);
+      return ExitStatus{1, TerminationType::kNormal};
+    });
+    pc.AddProgram("C:\\DOS\\COMMAND.COM", [](RunningProgram&) { return ExitStatus{}; });
+    pc.AddFile("C:\\DOCS\\A.DOC");
+    pc.AddFile("C:\\DOCS\\B.DOC");
+    pc.AddFile("C:\\WORK\\LONGNAME.DOC");
+    pc.AddFile("C:\\WORK\\B.DOC");
+    pc.AddFile("C:\\WORK\\HIDDEN.DOC", {}, toolkit::kAttributeHidden);
+    pc.AddFile("C:\\WORK\\SYSTEM.DOC", {}, toolkit::kAttributeSystem);
+    pc.AddFile("C:\\WORK\\NOTES.TXT");
+    pc.MakeDirectory("C:\\WORK\\OLD.DOC");
+    pc.AddFile("C:\\WORK\\SUB\\INNER.DOC");
+    pc.AddFile("C:\\WORK\\ZETA.DOC");
+    pc.SetCurrentDirectory('C', "\\WORK");
+    pc.AddEnvironmentEntry("PATH=C:\\DOS;C:\\UTIL");
+    pc.AddEnvironmentEntry("COMSPEC=C:\\DOS\\COMMAND.COM");
+  }
+
+  // Runs WORDHUNT with a command line, checks that it ended with return code 0, and gives the
+  // tail texts that `find` received, one a run.
+  std::vector<std::string> Hunt(const std::string& commandLine) {
+    pc.ClearRecord();
+    runs.clear();
+    const ExitStatus status = pc.Run("C:\\BIN\\WORDHUNT.COM", commandLine);
+    EXPECT_EQ(status.code, 0) << commandLine;
+    EXPECT_EQ(status.type, TerminationType::kNormal) << commandLine;
+    // Every program that terminated, WORDHUNT last, did so with return code 0.
+    const std::vector<std::string> ends = pc.RecordOf("terminate");
+    EXPECT_EQ(ends, std::vector<std::string>(std::max<std::size_t>(ends.size(), 1), "terminate 0"))
+        << commandLine;
+    std::vector<std::string> tails;
+    for (const FindRun& run : runs) tails.push_back(TailText(run));
+    return tails;
+  }
+
+  std::string Teletyped() const {
+    std::string text;
+    for (const std::string& line : pc.RecordOf("teletype ")) {
+      text += static_cast<char>(std::stoi(line.substr(9), nullptr, 16));
+    }
+    return text;
+  }
+
+  SimulatedPc pc;
+  std::vector<FindRun> runs;
+  std::function<void(RunningProgram&)> findBehaviour;  // what `find` does besides noting
+};
+
+TEST_F(Wordhunt, WithoutAWordPrintsTheUsageAndRunsNothing) {
+  for (const std::string commandLine : {"", " ,; ", "\"\"", "'' in *.DOC"}) {
+    EXPECT_TRUE(Hunt(commandLine).empty()) << '[' << commandLine << ']';
+    EXPECT_EQ(Teletyped(), kUsage) << '[' << commandLine << ']';
+    EXPECT_TRUE(pc.RecordOf("exec").empty()) << '[' << commandLine << ']';
+    EXPECT_TRUE(pc.RecordOf("find-").empty()) << '[' << commandLine << ']';
+  }
+  EXPECT_EQ(pc.StandardOutput(), "");
+}
+
+struct HuntCase {
+  std::string commandLine;
+  std::vector<std::string> tails;
+};
+
+void ExpectHunts(const std::vector<HuntCase>& cases,
+                 const std::function<std::vector<std::string>(const std::string&)>& hunt) {
+  for (const HuntCase& c : cases) EXPECT_EQ(hunt(c.commandLine), c.tails) << c.commandLine;
+}
+
+TEST_F(Wordhunt, RunsFindOnceForEveryMatchingOrdinaryFileInSearchOrder) {
+  const std::vector<std::string> everyFile = {
+      Searched("Canada", "LONGNAME.DOC"), Searched("Canada", "B.DOC"),
+      Searched("Canada", "NOTES.TXT"), Searched("Canada", "ZETA.DOC")};
+  const std::vector<std::string> docFiles = {Searched("Canada", "LONGNAME.DOC"),
+                                             Searched("Canada", "B.DOC"),
+                                             Searched("Canada", "ZETA.DOC")};
+  ExpectHunts(
+      {
+          // No specification: every ordinary file of the current directory, no hidden or
+          // system file, no directory, nothing inside SUB.
+          {"Canada", everyFile},
+          {"Canada in \"\"", everyFile},
+          // LONGNAME.DOC and then B.DOC: nothing of the longer name is left behind.
+          {"Canada in *.DOC", docFiles},
+          // The filler is never read: any word serves, and without one the specification
+          // stands in its place and is not read either.
+          {"Canada for *.DOC", docFiles},
+          {"Canada *.DOC", everyFile},
+          {"Canada in *.DOC NOTES.TXT more", docFiles},
+          // The word keeps its case.
+          {"cAnAdA in B.DOC", {Searched("cAnAdA", "B.DOC")}},
+      },
+      [this](const std::string& line) { return Hunt(line); });
+}
+
+TEST_F(Wordhunt, AQuotedWordIsOneArgumentPlacedBetweenDoubleQuotesUnchanged) {
+  ExpectHunts(
+      {
+          {"\"New York\" in B.DOC", {Searched("New York", "B.DOC")}},
+          {"'New York' in B.DOC", {Searched("New York", "B.DOC")}},
+          {"'say \"hi\"' in B.DOC", {Searched("say \"hi\"", "B.DOC")}},
+          {"'a,b;c' in B.DOC", {Searched("a,b;c", "B.DOC")}},
+          // An unclosed quote makes the rest of the line the word; no specification is left.
+          {"\"New York in *.DOC",
+           {Searched("New York in *.DOC", "LONGNAME.DOC"), Searched("New York in *.DOC", "B.DOC"),
+            Searched("New York in *.DOC", "NOTES.TXT"),
+            Searched("New York in *.DOC", "ZETA.DOC")}},
+      },
+      [this](const std::string& line) { return Hunt(line); });
+}
+
+TEST_F(Wordhunt, ADirectoryStandsForEveryOrdinaryFileInIt) {
+  const std::vector<std::string> docs = {Searched("x", "C:\\DOCS\\A.DOC"),
+                                         Searched("x", "C:\\DOCS\\B.DOC")};
+  ExpectHunts(
+      {
+          {"x in C:\\DOCS", docs},
+          {"x in C:\\DOCS\\", docs},
+          {"x in C:\\DOCS\\*.DOC", docs},
+          {"x in c:\\docs", {Searched("x", "c:\\docs\\A.DOC"), Searched("x", "c:\\docs\\B.DOC")}},
+          // A "/" ends the directory part just as a backslash does.
+          {"x in C:/DOCS/", {Searched("x", "C:/DOCS/A.DOC"), Searched("x", "C:/DOCS/B.DOC")}},
+          {"x in C:/DOCS/*.DOC",
+           {Searched("x", "C:/DOCS/A.DOC"), Searched("x", "C:/DOCS/B.DOC")}},
+          {"x in C:/DOCS", {Searched("x", "C:/DOCS\\A.DOC"), Searched("x", "C:/DOCS\\B.DOC")}},
+          {"x in SUB", {Searched("x", "SUB\\INNER.DOC")}},
+          {"x in .",
+           {Searched("x", ".\\LONGNAME.DOC"), Searched("x", ".\\B.DOC"),
+            Searched("x", ".\\NOTES.TXT"), Searched("x", ".\\ZETA.DOC")}},
+          {"x in ..", {Searched("x", "..\\ROOT.DOC")}},
+          // C: alone is the root of drive C, not its current directory.
+          {"x in C:", {Searched("x", "C:\\ROOT.DOC")}},
+          {"x in \\", {Searched("x", "\\ROOT.DOC")}},
+      },
+      [this](const std::string& line) { return Hunt(line); });
+}
+
+TEST_F(Wordhunt, ASpecificationWithoutMatchIsHandedToFindOnceAsTyped) {
+  ExpectHunts(
+      {
+          {"Canada in *.XYZ", {Searched("Canada", "*.XYZ")}},
+          {"Canada in nosuch.doc", {Searched("Canada", "nosuch.doc")}},
+          {"Canada in C:\\NODIR\\*.*", {Searched("Canada", "C:\\NODIR\\*.*")}},
+          {"Canada in HIDDEN.DOC", {Searched("Canada", "HIDDEN.DOC")}},
+          {"Canada in C:/NODIR/", {Searched("Canada", "C:/NODIR/")}},
+          // A single blank is refused by the search; the blank itself becomes the file, and the
+          // launcher's trimming leaves only the leading blank and the quoted word.
+          {"Canada in \" \"", {" \"Canada\""}},
+      },
+      [this](const std::string& line) { return Hunt(line); });
+}
+
+TEST_F(Wordhunt, TheTailAndTheFcbsForFindAreExactlyAsDosPassesThem) {
+  ASSERT_EQ(Hunt("Canada in C:\\DOCS\\A.DOC").size(), 1u);
+  const std::vector<Byte> tail = {0x17, 0x20, 0x22, 0x43, 0x61, 0x6E, 0x61, 0x64, 0x61,
+                                  0x22, 0x20, 0x43, 0x3A, 0x5C, 0x44, 0x4F, 0x43, 0x53,
+                                  0x5C, 0x41, 0x2E, 0x44, 0x4F, 0x43, 0x0D};
+  EXPECT_EQ(runs[0].commandTail, tail);
+  // The FCBs as the launcher filled them from the first two words of the tail.
+  EXPECT_EQ(pc.RecordOf("exec \"C:\\UTIL\\find.com\""),
+            std::vector<std::string>{
+                "exec \"C:\\UTIL\\find.com\" tail=17 20 22 43 61 6E 61 64 61 22 20 43 3A 5C 44 4F "
+                "43 53 5C 41 2E 44 4F 43 0D fcb1=00 22 43 41 4E 41 44 41 22 20 20 20 fcb2=03 5C "
+                "44 4F 43 53 5C 41 20 44 4F 43 -> ok"});
+  // `find` is looked for in the current directory, then along PATH.
+  std::vector<std::string> requests;
+  for (const std::string& line : pc.RecordOf("exec ")) {
+    requests.push_back(line.substr(0, line.find(" tail=")));
+  }
+  EXPECT_EQ(requests, (std::vector<std::string>{"exec \"find.com\"", "exec \"find.exe\"",
+                                                "exec \"C:\\DOS\\find.com\"",
+                                                "exec \"C:\\DOS\\find.exe\"",
+                                                "exec \"C:\\UTIL\\find.com\""}));
+}
+
+// A PC with no `find` anywhere along PATH: the command interpreter is given "/C find" and the
+// whole tail, as the launcher builds it for a name it did not find.
+TEST(WordhuntWithoutFind, ReachesFindThroughTheCommandInterpreterWithTheWholeLine) {
+  SimulatedPc pc;
+  pc.CreateDrive('C');
+  pc.AddProgram("C:\\BIN\\WORDHUNT.COM", simulated::ToolBehaviour(wordhunt::MainRoutine));
+  std::vector<std::vector<Byte>> tails;
+  pc.AddProgram("C:\\DOS\\COMMAND.COM", [&tails](RunningProgram& running) {
+    tails.push_back(running.commandTail);
+    return ExitStatus{};
+  });
+  pc.AddFile("C:\\DOCS\\A.DOC");
+  pc.AddEnvironmentEntry("PATH=C:\\DOS;C:\\UTIL");
+  pc.AddEnvironmentEntry("COMSPEC=C:\\DOS\\COMMAND.COM");
+  pc.Run("C:\\BIN\\WORDHUNT.COM", "Canada in C:\\DOCS\\*.DOC");
+  const std::string tail = "\x1F/C find  \"Canada\" C:\\DOCS\\A.DOC\r";
+  EXPECT_EQ(tails, std::vector<std::vector<Byte>>{std::vector<Byte>(tail.begin(), tail.end())});
+}
+
+TEST_F(Wordhunt, TheSearchGoesOnAfterFindRunsSearchesOfItsOwn) {
+  // This `find` searches C:\DOCS through to its end, in its own transfer area, and leaves DOS
+  // pointed there; WORDHUNT's next match must still come from its own search.
+  std::vector<std::string> seenByFind;
+  findBehaviour = [&seenByFind](RunningProgram& running) {
+    const std::string specification = "C:\\DOCS\\*.*";
+    if (!running.dos.FindFirst(reinterpret_cast<const Byte*>(specification.c_str()), 0)) return;
+    do {
+      seenByFind.push_back("match");
+    } while (running.dos.FindNext());
+  };
+  EXPECT_EQ(Hunt("Canada in *.DOC"),
+            (std::vector<std::string>{Searched("Canada", "LONGNAME.DOC"),
+                                      Searched("Canada", "B.DOC"), Searched("Canada", "ZETA.DOC")}));
+  EXPECT_EQ(seenByFind.size(), 6u);  // two matches in each of three runs
+}
+
+TEST_F(Wordhunt, AFindThatIsItselfWordhuntLeavesTheOuterSearchGoing) {
+  // The inner WORDHUNT reads the outer tail: the word Canada and the path as its filler, so it
+  // searches every file of the current directory before the outer search goes on.
+  bool inner = false;
+  findBehaviour = [&inner](RunningProgram& running) {
+    if (inner) return;
+    inner = true;
+    wordhunt::MainRoutine(running.dos);
+    inner = false;
+  };
+  std::vector<std::string> expected;
+  for (const std::string outer : {"C:\\DOCS\\A.DOC", "C:\\DOCS\\B.DOC"}) {
+    expected.push_back(Searched("Canada", outer));
+    for (const std::string file : {"LONGNAME.DOC", "B.DOC", "NOTES.TXT", "ZETA.DOC"}) {
+      expected.push_back(Searched("Canada", file));
+    }
+  }
+  EXPECT_EQ(Hunt("Canada in C:\\DOCS"), expected);
+}
+
+// The tail for `find` lies in the 127 bytes of transferArea behind its length byte: the word
+// and the path may have 120 characters together. currentFile holds 63 characters.
+TEST_F(Wordhunt, AFileThatTheTailCannotCarryWithTheWordIsNotSearched) {
+  const std::string word(115, 'w');  // with B.DOC exactly 120 characters
+  EXPECT_EQ(Hunt(word + " in *.*"), std::vector<std::string>{Searched(word, "B.DOC")});
+  // LONGNAME.DOC, NOTES.TXT and ZETA.DOC were passed over whole: no find ran on a cut path.
+  EXPECT_EQ(pc.RecordOf("exec").size(), 5u);
+  EXPECT_TRUE(Hunt(word + "w in B.DOC").empty());
+  EXPECT_TRUE(pc.RecordOf("exec").empty());
+}
+
+TEST_F(Wordhunt, ASpecificationTooLongForCurrentFileIsNotHandedToFind) {
+  const std::string longest(63, 'N');  // no match; fits currentFile with its NUL
+  EXPECT_EQ(Hunt("Canada in " + longest), std::vector<std::string>{Searched("Canada", longest)});
+  EXPECT_TRUE(Hunt("Canada in " + longest + "N").empty());
+  EXPECT_TRUE(pc.RecordOf("exec").empty());
+}
+
+}  // namespace
