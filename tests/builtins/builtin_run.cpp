@@ -1,0 +1,137 @@
+// POSIX only. Capturing a built-in command's standard streams in this process.
+#include "builtin_run.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace builtins_test {
+
+namespace {
+
+// An unnamed temporary file, open for reading and writing.
+int OpenScratchFile() {
+  char name[] = "/tmp/builtins-stream-XXXXXX";
+  const int fd = mkstemp(name);
+  if (fd < 0) {
+    throw std::runtime_error("mkstemp failed");
+  }
+  unlink(name);
+  return fd;
+}
+
+std::string ReadWhole(int fd) {
+  std::string contents;
+  lseek(fd, 0, SEEK_SET);
+  char chunk[65536];
+  for (ssize_t got = 0; (got = read(fd, chunk, sizeof chunk)) > 0;) {
+    contents.append(chunk, static_cast<std::size_t>(got));
+  }
+  return contents;
+}
+
+// Points a standard stream at another descriptor until the object goes.
+class Redirection {
+ public:
+  Redirection(int stream, int target) : stream_(stream), saved_(dup(stream)) {
+    dup2(target, stream_);
+  }
+  ~Redirection() {
+    dup2(saved_, stream_);
+    close(saved_);
+  }
+  Redirection(const Redirection&) = delete;
+  Redirection& operator=(const Redirection&) = delete;
+
+ private:
+  int stream_;
+  int saved_;
+};
+
+}  // namespace
+
+CapturedRun RunCaptured(const std::function<posix::ProcessEnd()>& command,
+                        const std::string& input) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const int inputFile = OpenScratchFile();
+  const int outputFile = OpenScratchFile();
+  const int errorFile = OpenScratchFile();
+  if (write(inputFile, input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
+    throw std::runtime_error("cannot write the input");
+  }
+  lseek(inputFile, 0, SEEK_SET);
+  CapturedRun run;
+  {
+    const Redirection in(STDIN_FILENO, inputFile);
+    const Redirection out(STDOUT_FILENO, outputFile);
+    const Redirection err(STDERR_FILENO, errorFile);
+    run.end = command();
+  }
+  run.standardOutput = ReadWhole(outputFile);
+  run.standardError = ReadWhole(errorFile);
+  close(inputFile);
+  close(outputFile);
+  close(errorFile);
+  return run;
+}
+
+TemporaryFolder::TemporaryFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "builtins-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw std::runtime_error("mkdtemp failed");
+  }
+  path_ = pattern;
+}
+
+TemporaryFolder::~TemporaryFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TemporaryFolder::Write(const std::string& name, const std::string& contents,
+                                   unsigned mode) const {
+  const std::string path = path_ + "/" + name;
+  std::ofstream(path, std::ios::binary) << contents;
+  chmod(path.c_str(), static_cast<mode_t>(mode));
+  return path;
+}
+
+std::string TemporaryFolder::MakeDirectory(const std::string& name) const {
+  const std::string path = path_ + "/" + name;
+  std::filesystem::create_directories(path);
+  return path;
+}
+
+ScopedVariable::ScopedVariable(const char* name, const std::string& value) : name_(name) {
+  if (const char* old = std::getenv(name); old != nullptr) {
+    hadValue_ = true;
+    oldValue_ = old;
+  }
+  setenv(name, value.c_str(), 1);
+}
+
+ScopedVariable::~ScopedVariable() {
+  if (hadValue_) {
+    setenv(name_, oldValue_.c_str(), 1);
+  } else {
+    unsetenv(name_);
+  }
+}
+
+ScopedWorkingDirectory::ScopedWorkingDirectory(const std::string& directory)
+    : oldDirectory_(std::filesystem::current_path().string()) {
+  std::filesystem::current_path(directory);
+}
+
+ScopedWorkingDirectory::~ScopedWorkingDirectory() {
+  std::error_code ignored;
+  std::filesystem::current_path(oldDirectory_, ignored);
+}
+
+}  // namespace builtins_test

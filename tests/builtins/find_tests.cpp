@@ -1,0 +1,236 @@
+// POSIX only. FIND on real files: the lines it prints, its messages and its exit codes, and its
+// handling of lines that cross the boundaries of its reads.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "builtin_run.h"
+#include "platform/posix/builtins/builtins.h"
+
+namespace {
+
+using builtins_test::CapturedRun;
+using builtins_test::RunCaptured;
+using builtins_test::TemporaryFolder;
+using posix::FindCommand;
+using posix::ProcessEnd;
+
+// FIND reads this much at a time; the cases below put lines and words across that boundary.
+constexpr std::size_t kReadSize = 256 * 1024;
+
+CapturedRun Find(const std::string& tail, const std::string& input = {}) {
+  return RunCaptured([&] { return FindCommand(tail); }, input);
+}
+
+std::string Header(const std::string& name) { return "---------- " + name + "\n"; }
+
+// What FIND must print for one file, from a plain split into lines.
+std::string ExpectedLines(const std::string& contents, const std::string& word) {
+  std::string printed;
+  std::size_t start = 0;
+  while (start < contents.size()) {
+    const std::size_t lineFeed = contents.find('\n', start);
+    std::size_t end = lineFeed == std::string::npos ? contents.size() : lineFeed;
+    if (lineFeed != std::string::npos && end > start && contents[end - 1] == '\r') {
+      --end;
+    }
+    const std::string_view line(contents.data() + start, end - start);
+    if (line.find(word) != std::string_view::npos) {
+      printed.append(line);
+      printed.push_back('\n');
+    }
+    if (lineFeed == std::string::npos) {
+      break;
+    }
+    start = lineFeed + 1;
+  }
+  return printed;
+}
+
+struct LinesCase {
+  const char* label;
+  std::string contents;
+  std::string word;
+  std::string printed;
+};
+
+TEST(FindCommandTest, PrintsTheLinesThatHoldTheWord) {
+  const std::vector<LinesCase> cases = {
+      {"line feeds", "alpha\nbeta\ngamma alpha\n", "alpha", "alpha\ngamma alpha\n"},
+      {"carriage return and line feed", "one two\r\nthree\r\ntwo\r\n", "two", "one two\ntwo\n"},
+      {"no final line end", "x\nlast word", "word", "last word\n"},
+      {"a lone carriage return is text", "a word\rmore\nword\r", "word", "a word\rmore\nword\r\n"},
+      {"letter case counts", "Word\nWORD\nword\n", "word", "word\n"},
+      {"a line with two hits once", "word word\nnone\n", "word", "word word\n"},
+      {"NUL bytes are ordinary", std::string("a\0b key\0c\nnone\n", 15), "key",
+       std::string("a\0b key\0c\n", 10)},
+      {"empty lines and the first and last bytes", "key\n\n\r\nend key", "key", "key\nend key\n"},
+      {"a word of one byte", "a\nb\nab\n", "b", "b\nab\n"},
+      {"a line feed alone", "\n\n\n", "x", ""},
+  };
+  for (const LinesCase& testCase : cases) {
+    TemporaryFolder folder;
+    const std::string file = folder.Write("a.txt", testCase.contents);
+    const CapturedRun run = Find(" \"" + testCase.word + "\" " + file);
+    EXPECT_EQ(run.standardOutput, Header(file) + testCase.printed) << testCase.label;
+    EXPECT_EQ(run.standardError, "") << testCase.label;
+    EXPECT_EQ(run.end.kind, ProcessEnd::Kind::kExited) << testCase.label;
+    EXPECT_EQ(run.end.value, testCase.printed.empty() ? 1 : 0) << testCase.label;
+  }
+}
+
+TEST(FindCommandTest, TheWordRunsFromTheFirstToTheLastQuote) {
+  TemporaryFolder folder;
+  const std::string file = folder.Write("q.txt", "he said \"hi\" twice\nsaid hi\n");
+  const CapturedRun run = Find(" \"said \"hi\"\" " + file + " \r\r");
+  EXPECT_EQ(run.standardOutput, Header(file) + "he said \"hi\" twice\n");
+  EXPECT_EQ(run.end.value, 0);
+}
+
+TEST(FindCommandTest, SeveralFilesEachUnderItsName) {
+  TemporaryFolder folder;
+  const std::string first = folder.Write("one.txt", "red\ngreen\n");
+  const std::string second = folder.Write("two.txt", "blue\n");
+  const std::string third = folder.Write("three.txt", "green tea\r\n");
+  const CapturedRun run = Find("\"green\" " + first + "  " + second + "\t" + third);
+  EXPECT_EQ(run.standardOutput,
+            Header(first) + "green\n" + Header(second) + Header(third) + "green tea\n");
+  EXPECT_EQ(run.end.value, 0);
+}
+
+TEST(FindCommandTest, ResolvesDosNamesAndPrintsThemAsGiven) {
+  TemporaryFolder folder;
+  folder.Write("notes.txt", "a key line\n");
+  std::string dosName = "C:" + folder.Path() + "/NOTES.TXT";
+  for (char& character : dosName) {
+    character = character == '/' ? '\\' : character;
+  }
+  const CapturedRun run = Find("\"key\" " + dosName);
+  EXPECT_EQ(run.standardOutput, Header(dosName) + "a key line\n");
+  EXPECT_EQ(run.end.value, 0);
+}
+
+TEST(FindCommandTest, AFileThatCannotBeReadIsReportedAndTheNextFollows) {
+  TemporaryFolder folder;
+  const std::string missing = folder.Path() + "/missing.txt";
+  const std::string directory = folder.MakeDirectory("sub");
+  const std::string present = folder.Write("present.txt", "key\n");
+  const CapturedRun run = Find("\"key\" " + missing + " " + directory + " " + present);
+  EXPECT_EQ(run.standardOutput, Header(present) + "key\n");
+  EXPECT_EQ(run.standardError, "FIND: " + missing + ": No such file or directory\nFIND: " +
+                                   directory + ": Is a directory\n");
+  EXPECT_EQ(run.end.value, 2);
+}
+
+TEST(FindCommandTest, WithoutAWordItPrintsUsageAndEndsWithTwo) {
+  TemporaryFolder folder;
+  const std::string file = folder.Write("a.txt", "anything\n");
+  for (const std::string& tail : {std::string(""), " word " + file, " \"word " + file,
+                                 " \"\" " + file}) {
+    const CapturedRun run = Find(tail);
+    EXPECT_EQ(run.standardOutput, "") << tail;
+    EXPECT_EQ(run.standardError, "FIND: usage: FIND \"word\" file...\n") << tail;
+    EXPECT_EQ(run.end.value, 2) << tail;
+  }
+}
+
+TEST(FindCommandTest, WithoutFilesItFiltersStandardInput) {
+  const CapturedRun run = Find(" \"b\"", "a\nb\r\ncb\n");
+  EXPECT_EQ(run.standardOutput, "b\ncb\n");
+  EXPECT_EQ(run.end.value, 0);
+}
+
+TEST(FindCommandTest, TheSystemDriveCommandsReadAsEmptyFiles) {
+  const CapturedRun run = Find("\"x\" Z:\\FIND.COM");
+  EXPECT_EQ(run.standardOutput, Header("Z:\\FIND.COM"));
+  EXPECT_EQ(run.end.value, 1);
+}
+
+TEST(FindCommandTest, AWordHoldingALineFeedIsInNoLine) {
+  TemporaryFolder folder;
+  const std::string file = folder.Write("a.txt", "one\ntwo\n");
+  const CapturedRun run = Find("\"one\ntwo\" " + file);
+  EXPECT_EQ(run.standardOutput, Header(file));
+  EXPECT_EQ(run.end.value, 1);
+}
+
+// Files built around the read boundary, each checked against the plain line split.
+TEST(FindCommandTest, LinesAndWordsAcrossReadBoundaries) {
+  const std::string word = "needle";
+  std::string filler;
+  while (filler.size() + 100 <= kReadSize - 50) {
+    filler += std::string(99, 'f') + "\n";
+  }
+  const std::string longLine(3 * kReadSize + 77, 'L');
+  struct BoundaryCase {
+    const char* label;
+    std::string contents;
+  };
+  const std::vector<BoundaryCase> cases = {
+      {"a short line across the boundary",
+       filler + std::string(200 - filler.size() % 100, 's') + "x" + word + "y\nafter " + word},
+      {"the word across the boundary",
+       std::string(kReadSize - 3, 'a') + "\n" + std::string(0, 'b') + word + "\n"},
+      {"the word split by the boundary in a short line",
+       filler + std::string(kReadSize - filler.size() - 3, 'c') + word + "tail\n"},
+      {"a long line with the word at its start", word + longLine + "\nnext\n"},
+      {"a long line with the word near its end", longLine + word + "z\r\nnext " + word + "\n"},
+      {"a long line with the word split by the second boundary",
+       std::string(2 * kReadSize - 2, 'd') + word + "e\n"},
+      {"a long line without the word, then a hit", longLine + "\n" + word + "\n"},
+      {"a carriage return as the last byte of a read",
+       word + std::string(kReadSize - word.size() - 1, 'g') + "\r\nnext\n"},
+      {"a carriage return as the last byte of a read, at the end",
+       word + std::string(kReadSize - word.size() - 1, 'h') + "\r"},
+      {"hits in many lines", [&] {
+         std::string many;
+         for (int line = 0; line < 40000; ++line) {
+           many += line % 3 == 0 ? "with " + word + " inside\r\n" : "without it\n";
+         }
+         return many;
+       }()},
+  };
+  for (const BoundaryCase& testCase : cases) {
+    TemporaryFolder folder;
+    const std::string file = folder.Write("big.txt", testCase.contents);
+    const CapturedRun run = Find("\"" + word + "\" " + file);
+    const std::string expected = ExpectedLines(testCase.contents, word);
+    ASSERT_FALSE(expected.empty()) << testCase.label;
+    EXPECT_TRUE(run.standardOutput == Header(file) + expected) << testCase.label;
+    EXPECT_EQ(run.standardOutput.size(), Header(file).size() + expected.size()) << testCase.label;
+    EXPECT_EQ(run.end.value, 0) << testCase.label;
+  }
+}
+
+// Random mixtures of short and very long lines, line ends and hits.
+TEST(FindCommandTest, GeneratedFilesMatchAPlainLineSplit) {
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    std::mt19937 random(seed);
+    const std::string word = seed % 2 == 0 ? "ab" : "key\"word";
+    std::string contents;
+    while (contents.size() < 2 * kReadSize + seed * 100000) {
+      const bool longLine = random() % 16 == 0;
+      const std::size_t length = longLine ? random() % (kReadSize * 2) : random() % 90;
+      std::string line;
+      for (std::size_t i = 0; i < length; ++i) {
+        line.push_back(static_cast<char>("abcdek \0\r\""[random() % 10]));
+      }
+      if (random() % 3 == 0) {
+        line.insert(random() % (line.size() + 1), word);
+      }
+      contents += line;
+      contents += random() % 4 == 0 ? "\r\n" : "\n";
+    }
+    if (seed % 3 == 0) {
+      contents.pop_back();
+    }
+    TemporaryFolder folder;
+    const std::string file = folder.Write("mix.bin", contents);
+    const CapturedRun run = Find("\"" + word + "\" " + file);
+    EXPECT_TRUE(run.standardOutput == Header(file) + ExpectedLines(contents, word)) << seed;
+  }
+}
+
+}  // namespace
