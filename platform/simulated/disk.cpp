@@ -187,20 +187,20 @@ Directory* DirectoryOfCluster(const SimulatedPc::Machine& machine, int drive,
 }
 
 // A new subdirectory with its "." and ".." entries first, as DOS writes them.
-Directory& CreateDirectory(SimulatedPc::Machine& machine, Directory& parent,
-                           const ShortName& name, Byte attributes) {
+Directory& CreateDirectory(SimulatedPc::Machine& machine, Directory& parent, const ShortName& name,
+                           Byte attributes) {
   auto directory = std::make_unique<Directory>();
   directory->drive = parent.drive;
   directory->cluster = machine.nextCluster++;
   directory->parent = &parent;
   directory->name = DisplayName(name);
-  directory->entries.push_back({DotName(1), toolkit::kAttributeDirectory, {}, {}, 0,
-                                directory.get()});
+  directory->entries.push_back(
+      {DotName(1), toolkit::kAttributeDirectory, {}, {}, 0, directory.get()});
   directory->entries.push_back({DotName(2), toolkit::kAttributeDirectory, {}, {}, 0, &parent});
   Directory& created = *directory;
   machine.directories.push_back(std::move(directory));
-  parent.entries.push_back({name, static_cast<Byte>(attributes | toolkit::kAttributeDirectory),
-                            {}, {}, 0, &created});
+  parent.entries.push_back(
+      {name, static_cast<Byte>(attributes | toolkit::kAttributeDirectory), {}, {}, 0, &created});
   return created;
 }
 

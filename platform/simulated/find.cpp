@@ -94,8 +94,7 @@ bool SearchFrom(SimulatedPc::Machine& machine, std::size_t start) {
 
 }  // namespace
 
-bool FindFirstFile(SimulatedPc::Machine& machine, std::string_view specification,
-                   Byte attributes) {
+bool FindFirstFile(SimulatedPc::Machine& machine, std::string_view specification, Byte attributes) {
   const ResolvedPath resolved = ResolvePath(machine, specification);
   if (resolved.error != DosError::kNone) {
     machine.lastError = resolved.error;

@@ -37,8 +37,8 @@ struct DirectoryEntry {
 struct Directory {
   int drive = 0;  // 0 = A
   std::uint16_t cluster = 0;
-  Directory* parent = nullptr;  // none for the root
-  std::string name;             // as shown in a path; empty for the root
+  Directory* parent = nullptr;          // none for the root
+  std::string name;                     // as shown in a path; empty for the root
   std::vector<DirectoryEntry> entries;  // in the order they were created
 };
 
@@ -117,7 +117,7 @@ struct SimulatedPc::Machine {
 // Paths and directories (disk.cpp).
 bool IsValidShortName(std::string_view name);
 std::optional<ShortName> MakeShortName(std::string_view name);  // none for no 8.3 name
-std::optional<ShortName> MakeTemplate(std::string_view name);  // none: matches nothing
+std::optional<ShortName> MakeTemplate(std::string_view name);   // none: matches nothing
 bool TemplateMatches(const ShortName& pattern, const ShortName& name);
 std::string DisplayName(const ShortName& name);
 ResolvedPath ResolvePath(const SimulatedPc::Machine& machine, std::string_view path);
@@ -125,12 +125,11 @@ DirectoryEntry* FindEntry(Directory& directory, const ShortName& name);
 std::string FullPath(const Directory& directory);
 Directory* DirectoryOfCluster(const SimulatedPc::Machine& machine, int drive,
                               std::uint16_t cluster);
-Directory& CreateDirectory(SimulatedPc::Machine& machine, Directory& parent,
-                           const ShortName& name, Byte attributes);
+Directory& CreateDirectory(SimulatedPc::Machine& machine, Directory& parent, const ShortName& name,
+                           Byte attributes);
 
 // Find-first and find-next over the state in the transfer area (find.cpp).
-bool FindFirstFile(SimulatedPc::Machine& machine, std::string_view specification,
-                   Byte attributes);
+bool FindFirstFile(SimulatedPc::Machine& machine, std::string_view specification, Byte attributes);
 bool FindNextFile(SimulatedPc::Machine& machine);
 
 // Conventional memory (memory.cpp).

@@ -23,7 +23,8 @@ std::vector<Gap> FreeGaps(const SimulatedPc::Machine& machine) {
   std::uint32_t free = kFirstParagraph;
   const auto addGap = [&gaps, &free](std::uint32_t end) {
     if (end > free + 1) {
-      gaps.push_back({static_cast<std::uint16_t>(free), static_cast<std::uint16_t>(end - free - 1)});
+      gaps.push_back(
+          {static_cast<std::uint16_t>(free), static_cast<std::uint16_t>(end - free - 1)});
     }
   };
   for (const MemoryBlock& block : machine.blocks) {

@@ -62,8 +62,7 @@ void FillPsp(Process& process, const StartRequest& request, std::uint16_t topOfM
   std::copy_n(request.fcb2.begin(), kPspFcbBytes, bytes.begin() + kSecondFcbOffset);
   const std::size_t tailBytes =
       std::min(request.commandTail.size(), toolkit::kPspSize - toolkit::kCommandTailOffset);
-  std::copy_n(request.commandTail.begin(), tailBytes,
-              bytes.begin() + toolkit::kCommandTailOffset);
+  std::copy_n(request.commandTail.begin(), tailBytes, bytes.begin() + toolkit::kCommandTailOffset);
   process.psp.environment = process.environment.data();
 }
 
@@ -179,9 +178,12 @@ Process* LoadProgram(SimulatedPc::Machine& machine, const StartRequest& request)
 
 ExitStatus RunLoadedProgram(SimulatedPc::Machine& machine, Process& process,
                             const StartRequest& request) {
-  RunningProgram running{process.path,  request.commandTail,
-                         request.fcb1,  request.fcb2,
-                         EnvironmentEntries(request.environment), *process.services};
+  RunningProgram running{process.path,
+                         request.commandTail,
+                         request.fcb1,
+                         request.fcb2,
+                         EnvironmentEntries(request.environment),
+                         *process.services};
   ExitStatus status = process.behaviour(running);
   if (process.terminated) status = {process.terminateCode, toolkit::TerminationType::kNormal};
   FreeBlocksOf(machine, process.pspSegment);

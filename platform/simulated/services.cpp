@@ -62,8 +62,8 @@ bool ProgramServices::LoadAndExecute(const Byte* path, const toolkit::ExecParame
   request.fcb1 = FcbAt(block.firstFcb);
   request.fcb2 = FcbAt(block.secondFcb);
   // No environment given: the child gets a copy of the parent's own.
-  const std::optional<std::vector<Byte>> environment = CopyEnvironment(
-      block.environment != nullptr ? block.environment : process_.psp.environment);
+  const std::optional<std::vector<Byte>> environment =
+      CopyEnvironment(block.environment != nullptr ? block.environment : process_.psp.environment);
   Process* child = nullptr;
   if (environment) {
     request.environment = *environment;
@@ -126,7 +126,9 @@ void ProgramServices::SetCursorPosition(Byte page, Byte row, Byte column) {
   PlaceCursor(machine_.screen, page, row, column);
 }
 
-toolkit::ProgramSegmentPrefix& ProgramServices::Psp() { return process_.psp; }
+toolkit::ProgramSegmentPrefix& ProgramServices::Psp() {
+  return process_.psp;
+}
 
 // The stack segment is the last part of the program: its share of the paragraphs is 60h.
 toolkit::MemoryLayout ProgramServices::Layout() const {
@@ -135,6 +137,8 @@ toolkit::MemoryLayout ProgramServices::Layout() const {
                                      kStackParagraphs)};
 }
 
-void ProgramServices::EndWithoutTerminate() { machine_.Note("return-without-terminate"); }
+void ProgramServices::EndWithoutTerminate() {
+  machine_.Note("return-without-terminate");
+}
 
 }  // namespace simulated

@@ -13,7 +13,9 @@ namespace {
 constexpr std::size_t kLongestTail = 126;
 constexpr std::uint16_t kLeastProgramParagraphs = 0x60;
 
-[[noreturn]] void SetUpFault(const std::string& what) { throw std::invalid_argument(what); }
+[[noreturn]] void SetUpFault(const std::string& what) {
+  throw std::invalid_argument(what);
+}
 
 int DriveIndex(char letter) {
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 0x20);
@@ -58,8 +60,7 @@ Directory& ParentOf(SimulatedPc::Machine& machine, std::string_view path, ShortN
   return *directory;
 }
 
-DirectoryEntry& PlaceFile(SimulatedPc::Machine& machine, std::string_view path,
-                          Byte attributes) {
+DirectoryEntry& PlaceFile(SimulatedPc::Machine& machine, std::string_view path, Byte attributes) {
   if ((attributes & toolkit::kAttributeDirectory) != 0) {
     SetUpFault("a file cannot have the directory attribute: " + std::string(path));
   }
@@ -86,7 +87,9 @@ std::vector<Byte> EnvironmentBlock(const std::vector<std::string>& entries) {
 
 }  // namespace
 
-SimulatedPc::Machine::Machine() { ClearScreen(screen); }
+SimulatedPc::Machine::Machine() {
+  ClearScreen(screen);
+}
 
 Behaviour ToolBehaviour(void (*mainRoutine)(toolkit::Services&)) {
   return [mainRoutine](RunningProgram& program) {
@@ -121,7 +124,8 @@ char SimulatedPc::CurrentDrive() const {
 }
 
 void SimulatedPc::SetCurrentDirectory(char drive, std::string_view path) {
-  if (path.empty() || path.front() != '\\') SetUpFault("no path from the root: " + std::string(path));
+  if (path.empty() || path.front() != '\\')
+    SetUpFault("no path from the root: " + std::string(path));
   std::string full = std::string(1, drive) + ":" + std::string(path);
   if (full.back() != '\\') full += '\\';
   const ResolvedPath resolved = ResolvePath(*machine_, full);
@@ -144,8 +148,7 @@ void SimulatedPc::AddFile(std::string_view path, std::string_view contents, Byte
   PlaceFile(*machine_, path, attributes).contents = std::string(contents);
 }
 
-void SimulatedPc::AddProgram(std::string_view path, Behaviour behaviour,
-                             std::uint16_t paragraphs) {
+void SimulatedPc::AddProgram(std::string_view path, Behaviour behaviour, std::uint16_t paragraphs) {
   if (!behaviour) SetUpFault("a program needs a behaviour: " + std::string(path));
   if (paragraphs < kLeastProgramParagraphs) {
     SetUpFault("a program takes at least 60h paragraphs: " + std::string(path));
@@ -176,7 +179,9 @@ ExitStatus SimulatedPc::Run(std::string_view path, std::string_view tailText) {
   return RunLoadedProgram(*machine_, *process, request);
 }
 
-const std::vector<std::string>& SimulatedPc::Record() const { return machine_->record; }
+const std::vector<std::string>& SimulatedPc::Record() const {
+  return machine_->record;
+}
 
 std::vector<std::string> SimulatedPc::RecordOf(std::string_view prefix) const {
   std::vector<std::string> lines;
@@ -186,20 +191,36 @@ std::vector<std::string> SimulatedPc::RecordOf(std::string_view prefix) const {
   return lines;
 }
 
-void SimulatedPc::ClearRecord() { machine_->record.clear(); }
+void SimulatedPc::ClearRecord() {
+  machine_->record.clear();
+}
 
-const std::string& SimulatedPc::StandardOutput() const { return machine_->standardOutput; }
+const std::string& SimulatedPc::StandardOutput() const {
+  return machine_->standardOutput;
+}
 
 std::string SimulatedPc::ScreenRow(int row) const {
   const auto& cells = machine_->screen.cells.at(static_cast<std::size_t>(row));
   return std::string(cells.begin(), cells.end());
 }
 
-int SimulatedPc::CursorRow() const { return machine_->screen.row; }
-int SimulatedPc::CursorColumn() const { return machine_->screen.column; }
-Byte SimulatedPc::VideoMode() const { return machine_->screen.mode; }
-DosError SimulatedPc::LastError() const { return machine_->lastError; }
-std::uint16_t SimulatedPc::LargestFreeBlock() const { return LargestFreeParagraphs(*machine_); }
-const Byte* SimulatedPc::TransferAddress() const { return machine_->transferAddress; }
+int SimulatedPc::CursorRow() const {
+  return machine_->screen.row;
+}
+int SimulatedPc::CursorColumn() const {
+  return machine_->screen.column;
+}
+Byte SimulatedPc::VideoMode() const {
+  return machine_->screen.mode;
+}
+DosError SimulatedPc::LastError() const {
+  return machine_->lastError;
+}
+std::uint16_t SimulatedPc::LargestFreeBlock() const {
+  return LargestFreeParagraphs(*machine_);
+}
+const Byte* SimulatedPc::TransferAddress() const {
+  return machine_->transferAddress;
+}
 
 }  // namespace simulated

@@ -102,7 +102,7 @@ class SimulatedPc {
   int CursorRow() const;
   int CursorColumn() const;
   Byte VideoMode() const;
-  DosError LastError() const;            // of the last DOS call that can fail
+  DosError LastError() const;              // of the last DOS call that can fail
   std::uint16_t LargestFreeBlock() const;  // paragraphs, as a program started now would get
   const Byte* TransferAddress() const;     // the current DOS transfer area
 
