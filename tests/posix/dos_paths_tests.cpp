@@ -1,0 +1,179 @@
+// POSIX only. DOS paths resolved on the host, and program names looked up along the host PATH.
+#include "platform/posix/dos_paths.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "posix/host_folder.h"
+
+namespace posix {
+namespace {
+
+using posix_tests::HostFolder;
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedVariable() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Makes a directory the working directory for one test.
+class ScopedWorkingDirectory {
+ public:
+  explicit ScopedWorkingDirectory(const std::string& path)
+      : old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(path);
+  }
+  ~ScopedWorkingDirectory() { std::filesystem::current_path(old_); }
+  ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
+  ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
+
+ private:
+  std::filesystem::path old_;
+};
+
+class DosPaths : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder.Write("Docs/Report one.txt");
+    folder.Write("Docs/a.txt");
+    folder.Write("UPPER.TXT");
+    folder.Write("mixed.Txt");
+    folder.Write(".hidden");
+    folder.Link(folder.HostPath("Docs"), "link-to-docs");
+    folder.Link(folder.HostPath("nowhere"), "dangling");
+  }
+
+  // The host path, relative to the folder, that a DOS path below the folder leads to.
+  std::optional<std::string> Resolve(const std::string& relativeDosPath) const {
+    const std::optional<ResolvedPath> resolved = ResolveDosPath(folder.DosPath() + relativeDosPath);
+    if (!resolved) return std::nullopt;
+    EXPECT_EQ(resolved->drive, ResolvedPath::Drive::kHost);
+    const std::string prefix = folder.Path() + "/";
+    if (resolved->hostPath == folder.Path()) return std::string();
+    EXPECT_EQ(resolved->hostPath.rfind(prefix, 0), 0U) << resolved->hostPath;
+    return resolved->hostPath.substr(prefix.size());
+  }
+
+  HostFolder folder;
+};
+
+TEST_F(DosPaths, EachComponentIsTheExactNameThenTheFoldedNameThenTheAlias) {
+  struct Case {
+    std::string dosPath;
+    std::optional<std::string> hostPath;
+  };
+  const std::vector<Case> cases = {
+      {"Docs\\a.txt", "Docs/a.txt"},
+      {"DOCS\\A.TXT", "Docs/a.txt"},
+      {"docs/REPORT~1.TXT", "Docs/Report one.txt"},
+      {"Docs\\report~1.txt", "Docs/Report one.txt"},
+      {"Docs\\\\.\\..\\upper.txt", "UPPER.TXT"},
+      {"MIXED.TXT", "mixed.Txt"},
+      {".hidden", ".hidden"},
+      {"LINK-T~1\\A.TXT", "link-to-docs/a.txt"},
+      {"Docs\\", "Docs"},
+      {"", ""},
+      {"dangling", std::nullopt},
+      {"UPPER.TXT\\A.TXT", std::nullopt},
+      {"Docs\\missing.txt", std::nullopt},
+      {"Nothing\\a.txt", std::nullopt},
+      {"Report one.txt", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Resolve(c.dosPath), c.hostPath) << c.dosPath;
+}
+
+TEST(DosPathDrives, CIsTheHostRootZTheSystemDriveAndNoOtherLetterNamesADrive) {
+  const std::string workingDirectory = std::filesystem::current_path().string();
+  struct Case {
+    std::string dosPath;
+    bool resolves;
+    ResolvedPath::Drive drive;
+    std::string result;  // the host path or the built-in's name
+  };
+  const std::vector<Case> cases = {
+      {"C:\\", true, ResolvedPath::Drive::kHost, "/"},
+      {"c:/..\\..", true, ResolvedPath::Drive::kHost, "/"},
+      {"C:\\usr", true, ResolvedPath::Drive::kHost, "/usr"},
+      {"C:", true, ResolvedPath::Drive::kHost, workingDirectory},
+      {".", true, ResolvedPath::Drive::kHost, workingDirectory},
+      {"Z:\\", true, ResolvedPath::Drive::kSystem, ""},
+      {"z:find.com", true, ResolvedPath::Drive::kSystem, "FIND.COM"},
+      {"Z:\\Command.Com", true, ResolvedPath::Drive::kSystem, "COMMAND.COM"},
+      {"Z:\\..\\INCHAR.COM", true, ResolvedPath::Drive::kSystem, "INCHAR.COM"},
+      {"Z:\\FIND", false, {}, ""},
+      {"Z:\\X\\FIND.COM", false, {}, ""},
+      {"A:\\", false, {}, ""},
+      {"D:\\usr", false, {}, ""},
+  };
+  for (const Case& c : cases) {
+    const std::optional<ResolvedPath> resolved = ResolveDosPath(c.dosPath);
+    ASSERT_EQ(resolved.has_value(), c.resolves) << c.dosPath;
+    if (!resolved) continue;
+    EXPECT_EQ(resolved->drive, c.drive) << c.dosPath;
+    const std::string& result =
+        c.drive == ResolvedPath::Drive::kHost ? resolved->hostPath : resolved->builtinName;
+    EXPECT_EQ(result, c.result) << c.dosPath;
+  }
+  // With Z: current, a path without a drive is on Z:.
+  const std::optional<ResolvedPath> onZ = ResolveDosPath("find.com", 'Z');
+  ASSERT_TRUE(onZ.has_value());
+  EXPECT_EQ(onZ->builtinName, "FIND.COM");
+}
+
+TEST(HostPathLookup, TakesTheExactNameThenTheFoldedNameOfRunnableFilesAndNeverTheCurrentDirectory) {
+  HostFolder folder;
+  folder.Write("bin1/tool", "#!/bin/sh\n", 0644);  // not executable: passed over
+  folder.Write("bin1/Other", "#!/bin/sh\n", 0755);
+  folder.Write("bin2/TOOL", "#!/bin/sh\n", 0755);
+  folder.Write("bin2/tool2", "#!/bin/sh\n", 0755);
+  folder.Write("bin2/TOOL2", "#!/bin/sh\n", 0755);
+  folder.Write("bin2/run.bat", "exit 3\n", 0644);
+  folder.Write("work/here", "#!/bin/sh\n", 0755);
+  folder.Write("work/sub/below", "#!/bin/sh\n", 0755);
+  const ScopedVariable path(
+      "PATH", ":.:sub:" + folder.HostPath("bin1") + ":" + folder.HostPath("bin2") + "::");
+  const ScopedWorkingDirectory here(folder.HostPath("work"));
+
+  struct Case {
+    std::string name;
+    std::optional<std::string> found;
+  };
+  const std::vector<Case> cases = {
+      {"tool", folder.HostPath("bin2/TOOL")},
+      {"other", folder.HostPath("bin1/Other")},
+      {"Tool2", folder.HostPath("bin2/TOOL2")},  // the first folded name in byte order
+      {"tool2", folder.HostPath("bin2/tool2")},
+      {"RUN.BAT", folder.HostPath("bin2/run.bat")},
+      {"here", std::nullopt},
+      {"below", std::nullopt},
+      {"bin1/Other", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FindOnHostPath(c.name), c.found) << c.name;
+}
+
+}  // namespace
+}  // namespace posix

@@ -1,0 +1,95 @@
+// POSIX only. The 8.3 view of a host directory.
+#include "platform/posix/short_names.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace posix {
+namespace {
+
+TEST(ValidDosName, AcceptsOnlyWhatDosCouldStore) {
+  struct Case {
+    std::string name;
+    bool valid;
+  };
+  const std::vector<Case> cases = {
+      {"A", true},          {"README.TXT", true},   {"readme.txt", true},  {"ABCDEFGH.ABC", true},
+      {"~$X_1-2.{}", true}, {"\xE9T\xE9.TXT", true}, {"ABCDEFGHI", false},  {"A.ABCD", false},
+      {"A.B.C", false},     {"A.", false},          {"Long name", false},  {"A+B", false},
+      {"A,B", false},       {"A;B", false},         {"A=B", false},        {"A[1]", false},
+      {"A|B", false},       {"A\"B", false},        {"A<B>", false},       {"A\tB", false},
+      {"A\x7F", false},     {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsValidDosName(c.name), c.valid) << c.name;
+}
+
+// One directory's sorted listing and the 8.3 name that each entry must show.
+void ExpectView(const std::vector<std::pair<std::string, std::string>>& expected) {
+  std::vector<std::string> names;
+  for (const auto& [host, shortName] : expected) names.push_back(host);
+  ASSERT_TRUE(std::is_sorted(names.begin(), names.end()));
+  const std::vector<std::string> shown = ShortNames(names);
+  ASSERT_EQ(shown.size(), names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(shown[i], expected[i].second) << names[i];
+  }
+}
+
+TEST(ShortNames, ValidNamesShowInCapitalsAndOthersGetTheLowestFreeAlias) {
+  ExpectView({
+      {"A.TXT", "A.TXT"},
+      {"Long name two.txt", "LONGNA~1.TXT"},
+      {"Long name.txt", "LONGNA~2.TXT"},
+      {"archive.tar.gz", "ARCHIV~1.GZ"},
+      {"b.jpeg", "B~1.JPE"},
+      {"makefile", "MAKEFILE"},
+      {"x+y=z", "XYZ~1"},
+  });
+}
+
+TEST(ShortNames, ANameWhoseCapitalsAreTakenGetsAnAliasInListingOrder) {
+  // "README.TXT" sorts first and keeps the plain name; the others are aliased in order.
+  ExpectView({
+      {"README.TXT", "README.TXT"},
+      {"ReadMe.txt", "README~1.TXT"},
+      {"readme.txt", "README~2.TXT"},
+  });
+}
+
+TEST(ShortNames, NoAliasEqualsAnotherNameOfTheDirectory) {
+  // The host already holds the names that the first two numbers would give.
+  ExpectView({
+      {"LONGNA~1.TXT", "LONGNA~1.TXT"},
+      {"Long name.txt", "LONGNA~3.TXT"},
+      {"longna~2.txt", "LONGNA~2.TXT"},
+  });
+}
+
+TEST(ShortNames, NoNameComesOutEmpty) {
+  ExpectView({
+      {"+++", "~1"},
+      {"+++.txt", "~1.TXT"},
+      {";;;.;;", "~2"},
+  });
+}
+
+TEST(ShortNames, TheNumberGrowsIntoTheNameAndStaysUniqueInALargeDirectory) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 20000; ++i) names.push_back("Report " + std::to_string(100000 + i) + ".txt");
+  std::sort(names.begin(), names.end());
+  const std::vector<std::string> shown = ShortNames(names);
+  EXPECT_EQ(shown[0], "REPORT~1.TXT");
+  EXPECT_EQ(shown[8], "REPORT~9.TXT");
+  EXPECT_EQ(shown[9], "REPOR~10.TXT");
+  EXPECT_EQ(shown[10000], "RE~10001.TXT");
+  const std::set<std::string> distinct(shown.begin(), shown.end());
+  EXPECT_EQ(distinct.size(), names.size());
+  for (const std::string& name : shown) EXPECT_LE(name.size(), 12U) << name;
+}
+
+}  // namespace
+}  // namespace posix

@@ -1,0 +1,86 @@
+// POSIX only. The command tail built from the host arguments and the environment block built
+// from the host's.
+#include "platform/posix/start_up.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/posix/posix_services.h"
+#include "toolkit/frame.h"
+
+namespace posix {
+namespace {
+
+// The arguments that the tool's own tokenizer finds in the tail.
+std::vector<std::string> TokensOf(const std::string& tailText) {
+  PosixServices dos(tailText, std::string(1, '\0'), nullptr);
+  toolkit::Program program(dos);
+  toolkit::ParseCommandTail(program);
+  std::vector<std::string> tokens;
+  for (toolkit::FarText slot : program.state.args) {
+    if (slot == program.state.emptyText.data()) break;
+    tokens.emplace_back(reinterpret_cast<const char*>(slot));
+  }
+  return tokens;
+}
+
+TEST(CommandTail, QuotesWhatTheTokenizerWouldSplitSoItGivesBackTheArguments) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string tail;
+  };
+  const std::vector<Case> cases = {
+      {{}, ""},
+      {{"Canada", "in", "*.DOC"}, "Canada in *.DOC"},
+      {{"New York", "in", "a,b;c"}, "\"New York\" in \"a,b;c\""},
+      {{"tab\there"}, "\"tab\there\""},
+      {{"say \"hi\""}, "'say \"hi\"'"},
+      {{"it's"}, "it's"},
+      {{"'quoted'"}, "\"'quoted'\""},
+      {{"\"quoted\""}, "'\"quoted\"'"},
+      {{"a\"b"}, "a\"b"},
+      {{"x", "", "y"}, "x \"\" y"},
+  };
+  for (const Case& c : cases) {
+    const CommandTail tail = BuildCommandTail(c.arguments);
+    EXPECT_EQ(tail.outcome, CommandTail::Outcome::kFits) << c.tail;
+    EXPECT_EQ(tail.text, c.tail);
+    EXPECT_EQ(TokensOf(tail.text), c.arguments) << c.tail;
+  }
+}
+
+TEST(CommandTail, ALineLongerThanADosTailOrOneThatCannotBeQuotedIsRefused) {
+  EXPECT_EQ(BuildCommandTail({std::string(126, 'x')}).outcome, CommandTail::Outcome::kFits);
+  EXPECT_EQ(BuildCommandTail({std::string(62, 'x'), std::string(63, 'y')}).outcome,
+            CommandTail::Outcome::kFits);
+  EXPECT_EQ(BuildCommandTail({std::string(127, 'x')}).outcome, CommandTail::Outcome::kTooLong);
+  EXPECT_EQ(BuildCommandTail({std::string(62, 'x'), std::string(62, ' ')}).outcome,
+            CommandTail::Outcome::kTooLong)
+      << "the quotes count";
+  EXPECT_EQ(BuildCommandTail({"it's \"odd\""}).outcome, CommandTail::Outcome::kUnquotable);
+}
+
+TEST(EnvironmentBlock, RewritesPathForDosAndAddsTheCommandInterpreter) {
+  struct Case {
+    std::vector<const char*> host;
+    std::string block;
+  };
+  using namespace std::string_literals;
+  const std::vector<Case> cases = {
+      {{"HOME=/root", "PATH=/usr/local/bin:/usr/bin::rel:/odd;dir:/", "TERM=xterm"},
+       "HOME=/root\0PATH=Z:\\;C:\\usr\\local\\bin;C:\\usr\\bin;C:\\\0TERM=xterm\0"
+       "COMSPEC=Z:\\COMMAND.COM\0\0"s},
+      {{"COMSPEC=C:\\bin\\sh", "PATH="}, "COMSPEC=C:\\bin\\sh\0PATH=Z:\\\0\0"s},
+      {{"LANG=C", "NOEQUALS"}, "LANG=C\0NOEQUALS\0PATH=Z:\\\0COMSPEC=Z:\\COMMAND.COM\0\0"s},
+      {{}, "PATH=Z:\\\0COMSPEC=Z:\\COMMAND.COM\0\0"s},
+  };
+  for (Case c : cases) {
+    c.host.push_back(nullptr);
+    EXPECT_EQ(BuildEnvironmentBlock(c.host.data()), c.block);
+  }
+}
+
+}  // namespace
+}  // namespace posix
