@@ -119,7 +119,8 @@ TEST_F(Tellexit, WithoutANamePrintsTheUsageAndRunsNothing) {
 
 TEST_F(Tellexit, TheUsageLinesStandOnRowsOfTheirOwn) {
   RunTellexit("");
-  EXPECT_EQ(pc.ScreenRow(0).substr(0, 57), "Use any command that returns an errorlevel as parameter. ");
+  EXPECT_EQ(pc.ScreenRow(0).substr(0, 57),
+            "Use any command that returns an errorlevel as parameter. ");
   EXPECT_EQ(pc.ScreenRow(1).substr(0, 62),
             "Example: Enter TELLEXIT INCHAR if you have INCHAR.COM on path,");
   EXPECT_EQ(pc.ScreenRow(2).substr(0, 37), "then tap the key whose code you want.");
@@ -188,12 +189,15 @@ TEST_F(Tellexit, StartsANameWithItsExtensionUnderExactlyThatName) {
        {"INCHAR.com -> no", "INCHAR.exe -> no", "C:\\UTIL\\INCHAR.com -> ok"},
        "C:\\UTIL\\INCHAR.COM",
        "65"},
-      {"INCHAR.COM", {"INCHAR.COM -> no", "C:\\UTIL\\INCHAR.COM -> ok"}, "C:\\UTIL\\INCHAR.COM",
+      {"INCHAR.COM",
+       {"INCHAR.COM -> no", "C:\\UTIL\\INCHAR.COM -> ok"},
+       "C:\\UTIL\\INCHAR.COM",
        "65"},
       {"prog.exe", {"prog.exe -> no", "C:\\UTIL\\prog.exe -> ok"}, "C:\\UTIL\\PROG.EXE", "0"},
-      {"PROG", {"PROG.com -> no", "PROG.exe -> no", "C:\\UTIL\\PROG.com -> no",
-                "C:\\UTIL\\PROG.exe -> ok"},
-       "C:\\UTIL\\PROG.EXE", "0"},
+      {"PROG",
+       {"PROG.com -> no", "PROG.exe -> no", "C:\\UTIL\\PROG.com -> no", "C:\\UTIL\\PROG.exe -> ok"},
+       "C:\\UTIL\\PROG.EXE",
+       "0"},
   };
   for (const Case& c : cases) {
     RunTellexit(c.name);

@@ -158,8 +158,7 @@ TEST_F(Wordhunt, AQuotedWordIsOneArgumentPlacedBetweenDoubleQuotesUnchanged) {
           // An unclosed quote makes the rest of the line the word; no specification is left.
           {"\"New York in *.DOC",
            {Searched("New York in *.DOC", "LONGNAME.DOC"), Searched("New York in *.DOC", "B.DOC"),
-            Searched("New York in *.DOC", "NOTES.TXT"),
-            Searched("New York in *.DOC", "ZETA.DOC")}},
+            Searched("New York in *.DOC", "NOTES.TXT"), Searched("New York in *.DOC", "ZETA.DOC")}},
       },
       [this](const std::string& line) { return Hunt(line); });
 }
@@ -175,8 +174,7 @@ TEST_F(Wordhunt, ADirectoryStandsForEveryOrdinaryFileInIt) {
           {"x in c:\\docs", {Searched("x", "c:\\docs\\A.DOC"), Searched("x", "c:\\docs\\B.DOC")}},
           // A "/" ends the directory part just as a backslash does.
           {"x in C:/DOCS/", {Searched("x", "C:/DOCS/A.DOC"), Searched("x", "C:/DOCS/B.DOC")}},
-          {"x in C:/DOCS/*.DOC",
-           {Searched("x", "C:/DOCS/A.DOC"), Searched("x", "C:/DOCS/B.DOC")}},
+          {"x in C:/DOCS/*.DOC", {Searched("x", "C:/DOCS/A.DOC"), Searched("x", "C:/DOCS/B.DOC")}},
           {"x in C:/DOCS", {Searched("x", "C:/DOCS\\A.DOC"), Searched("x", "C:/DOCS\\B.DOC")}},
           {"x in SUB", {Searched("x", "SUB\\INNER.DOC")}},
           {"x in .",
@@ -222,10 +220,9 @@ TEST_F(Wordhunt, TheTailAndTheFcbsForFindAreExactlyAsDosPassesThem) {
   for (const std::string& line : pc.RecordOf("exec ")) {
     requests.push_back(line.substr(0, line.find(" tail=")));
   }
-  EXPECT_EQ(requests, (std::vector<std::string>{"exec \"find.com\"", "exec \"find.exe\"",
-                                                "exec \"C:\\DOS\\find.com\"",
-                                                "exec \"C:\\DOS\\find.exe\"",
-                                                "exec \"C:\\UTIL\\find.com\""}));
+  EXPECT_EQ(requests, (std::vector<std::string>{
+                          "exec \"find.com\"", "exec \"find.exe\"", "exec \"C:\\DOS\\find.com\"",
+                          "exec \"C:\\DOS\\find.exe\"", "exec \"C:\\UTIL\\find.com\""}));
 }
 
 // A PC with no `find` anywhere along PATH: the command interpreter is given "/C find" and the
@@ -248,20 +245,20 @@ TEST(WordhuntWithoutFind, ReachesFindThroughTheCommandInterpreterWithTheWholeLin
 }
 
 TEST_F(Wordhunt, TheSearchGoesOnAfterFindRunsSearchesOfItsOwn) {
-  // This `find` searches C:\DOCS through to its end, in its own transfer area, and leaves DOS
-  // pointed there; WORDHUNT's next match must still come from its own search.
-  std::vector<std::string> seenByFind;
+  // This `find` searches C:\DOCS through to its end in its own transfer area, the one DOS
+  // gives it at its start; WORDHUNT's next match must still come from WORDHUNT's search.
+  int seenByFind = 0;
   findBehaviour = [&seenByFind](RunningProgram& running) {
     const std::string specification = "C:\\DOCS\\*.*";
     if (!running.dos.FindFirst(reinterpret_cast<const Byte*>(specification.c_str()), 0)) return;
     do {
-      seenByFind.push_back("match");
+      ++seenByFind;
     } while (running.dos.FindNext());
   };
-  EXPECT_EQ(Hunt("Canada in *.DOC"),
-            (std::vector<std::string>{Searched("Canada", "LONGNAME.DOC"),
-                                      Searched("Canada", "B.DOC"), Searched("Canada", "ZETA.DOC")}));
-  EXPECT_EQ(seenByFind.size(), 6u);  // two matches in each of three runs
+  EXPECT_EQ(Hunt("Canada in *.DOC"), (std::vector<std::string>{Searched("Canada", "LONGNAME.DOC"),
+                                                               Searched("Canada", "B.DOC"),
+                                                               Searched("Canada", "ZETA.DOC")}));
+  EXPECT_EQ(seenByFind, 6);  // two matches in each of three runs
 }
 
 TEST_F(Wordhunt, AFindThatIsItselfWordhuntLeavesTheOuterSearchGoing) {
