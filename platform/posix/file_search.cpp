@@ -227,8 +227,8 @@ bool FileSearch::FindNext(Byte* area) {
   const std::size_t slot = GetWord(area + kSlotOffset);
   if (slot >= snapshots_.size()) return false;
   const Snapshot& snapshot = snapshots_[slot];
-  const std::uint32_t stamp = area[kStampOffset] | (area[kStampOffset + 1] << 8) |
-                              (area[kStampOffset + 2] << 16);
+  const std::uint32_t stamp = static_cast<std::uint32_t>(
+      area[kStampOffset] | (area[kStampOffset + 1] << 8) | (area[kStampOffset + 2] << 16));
   if (snapshot.stamp == 0 || snapshot.stamp != stamp) return false;
   if (!std::equal(snapshot.header.begin(), snapshot.header.end(), area)) return false;
   const std::uint32_t index =
