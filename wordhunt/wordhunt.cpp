@@ -66,9 +66,10 @@ void PrintUsage(Program& program) {
   }
 }
 
-// Step 5 of the loop: the file's path into currentFile, then one run of `find` on it. A path
-// longer than currentFile holds is skipped: nothing runs for it, as `find` must never be given
-// a shortened path that names a different file.
+// The file's path into currentFile, then one run of `find` on it. A match always fits, since
+// pathBuffer holds no more than currentFile; only a specification handed on as typed can be
+// longer. Such a path is skipped: nothing runs for it, as `find` must never be given a
+// shortened path that names a different file.
 void SearchPath(Program& program, WordhuntData& data, const Byte* path) {
   if (!CopyIfFits(path, data.currentFile.data(), data.currentFile.size())) return;
   SearchFile(program, data);
