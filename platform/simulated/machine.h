@@ -47,9 +47,9 @@ struct Drive {
   Directory* current = nullptr;
 };
 
-// Where a DOS path leads: the directory that holds its last component, and that component.
-// `name` is empty when the path ends at a directory separator or names only a drive, or when
-// "." and ".." lead to a root directory, which has no name of its own.
+// Where a DOS path leads: the directory that holds its last component, and that component as
+// written. `name` is empty when the path ends at a directory separator or names only a drive;
+// it may be "." or "..", which a subdirectory holds as entries and the root does not.
 struct ResolvedPath {
   DosError error = DosError::kNone;
   int drive = 0;

@@ -185,6 +185,7 @@ ExitStatus RunLoadedProgram(SimulatedPc::Machine& machine, Process& process,
                          EnvironmentEntries(request.environment),
                          *process.services};
   ExitStatus status = process.behaviour(running);
+  // Terminate is a normal end with its own code, whatever the behaviour returns after it.
   if (process.terminated) status = {process.terminateCode, toolkit::TerminationType::kNormal};
   FreeBlocksOf(machine, process.pspSegment);
   // DOS leaves the transfer address in the ended child's program segment. The PSP stays

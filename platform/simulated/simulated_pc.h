@@ -98,7 +98,7 @@ class SimulatedPc {
   std::vector<std::string> RecordOf(std::string_view prefix) const;  // lines that begin so
   void ClearRecord();
   const std::string& StandardOutput() const;  // what DOS display output wrote, byte for byte
-  std::string ScreenRow(int row) const;       // the 80 characters of one row
+  std::string ScreenRow(int row) const;       // the 80 characters of row 0 to 24
   int CursorRow() const;
   int CursorColumn() const;
   Byte VideoMode() const;
