@@ -53,7 +53,7 @@ TEST_F(Programs, AProgramStartedFromThePromptReceivesItsTailFcbsAndEnvironment) 
   pc.AddEnvironmentEntry("PATH=C:\\BIN;C:\\DOS");
   pc.AddEnvironmentEntry("NOEQUALS");
   pc.AddEnvironmentEntry("COMSPEC=C:\\COMMAND.COM");
-  std::vector<Byte> pspTail;
+  std::string runningTail, pspTail;
   std::vector<std::string> environment;
   std::string path;
   toolkit::FileControlBlock fcb1{}, fcb2{};
@@ -65,11 +65,8 @@ TEST_F(Programs, AProgramStartedFromThePromptReceivesItsTailFcbsAndEnvironment) 
     fcb1 = running.fcb1;
     fcb2 = running.fcb2;
     const auto& psp = running.dos.Psp();
-    EXPECT_EQ(running.commandTail,
-              std::vector<Byte>(psp.bytes.begin() + 0x80,
-                                psp.bytes.begin() + 0x80 +
-                                    static_cast<std::ptrdiff_t>(running.commandTail.size())));
-    pspTail = running.commandTail;
+    runningTail = Bytes(running.commandTail);
+    pspTail = Bytes(psp.bytes, 0x90).substr(0x80);
     pspFcbs = Bytes(psp.bytes, 0x80).substr(0x5C, 0x24);
     const char* block = reinterpret_cast<const char*>(psp.environment);
     environmentBlock = std::string(block, 70);
@@ -77,7 +74,8 @@ TEST_F(Programs, AProgramStartedFromThePromptReceivesItsTailFcbsAndEnvironment) 
   });
   pc.Run("c:\\bin\\show.com", " a:foo.txt *.d");
   EXPECT_EQ(path, "c:\\bin\\show.com");
-  EXPECT_EQ(Bytes(pspTail), "\x0E a:foo.txt *.d\r");
+  EXPECT_EQ(runningTail, "\x0E a:foo.txt *.d\r");
+  EXPECT_EQ(pspTail, runningTail);
   EXPECT_EQ(Bytes(fcb1, 12),
             "\x01"
             "FOO     TXT");
