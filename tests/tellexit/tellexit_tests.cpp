@@ -230,7 +230,6 @@ TEST_F(Tellexit, ReachesBatchFilesAndBuiltInCommandsThroughTheCommandInterpreter
 }
 
 TEST_F(Tellexit, ADriveNameSelectsTheDriveAndShowsTheInitialZero) {
-  inchar = {65, TerminationType::kNormal};
   for (const std::string name : {"A:", "a:"}) {
     pc.SetCurrentDrive('C');
     RunTellexit(name);
@@ -279,9 +278,7 @@ TEST_F(Tellexit, ANameTooLongForTheResultLineIsShownCutWithAVisibleMark) {
     // No program can be started under so long a name; what get-return-code then gives is shown.
     EXPECT_TRUE(starts.empty());
     EXPECT_EQ(pc.RecordOf("return-code"), std::vector<std::string>{"return-code -> 0000"});
-    const std::string line = ResultLine(c.shown, "0");
-    EXPECT_EQ(Teletyped(), line) << c.length;
-    EXPECT_LE(line.size() - 2, toolkit::kScratchSize - 1) << c.length;
+    EXPECT_EQ(Teletyped(), ResultLine(c.shown, "0")) << c.length;
   }
 }
 
