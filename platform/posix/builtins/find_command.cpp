@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -23,6 +24,11 @@ namespace posix {
 namespace {
 
 constexpr std::size_t kReadSize = 256 * 1024;
+// Room in front of the read area for the part of a line kept from the last read. Reads always
+// land at the same page-aligned place: the kernel copies into a misaligned buffer several
+// times slower.
+constexpr std::size_t kCarryRoom = kReadSize / 2;
+constexpr std::size_t kPageSize = 4096;
 constexpr std::size_t kOutputSize = 64 * 1024;
 constexpr std::string_view kSeparatorLine = "----------";
 
@@ -136,9 +142,9 @@ struct ScanResult {
   std::optional<int> failure;  // errno's value when the source could not be read to its end
 };
 
-// Searches one source after another with the same buffers. The buffer holds the part of the
-// current line that is still needed, then fresh input behind it. A line longer than half the
-// buffer is not kept: only its last bytes stay, for a word that spans two reads, and when the
+// Searches one source after another with the same buffers. The data searched is the part of the
+// current line that is still needed, then fresh input behind it. A line longer than the room
+// for it is not kept: only its last bytes stay, for a word that spans two reads, and when the
 // word turns up later in it, its beginning is read again from the file.
 class LineScanner {
  public:
@@ -146,7 +152,8 @@ class LineScanner {
       : pattern_(PrepareWord(word)),
         searchable_(word.find('\n') == std::string_view::npos),
         output_(output),
-        buffer_(std::make_unique_for_overwrite<char[]>(kReadSize)) {}
+        storage_(std::make_unique_for_overwrite<char[]>(kPageSize + kCarryRoom + kReadSize)),
+        readArea_(AlignedReadArea(storage_.get())) {}
 
   // `header` is printed once the first read has succeeded, so that a source that cannot be read
   // at all (a directory) prints nothing.
@@ -158,18 +165,24 @@ class LineScanner {
 
   void PrintLineEnd(const char* from, const char* lineBreak);
   bool PrintLostHead(int fd, off_t from, off_t to, ScanResult& result);
-  void CarryPartialLine(std::size_t lineStart, std::size_t size);
+  void CarryPartialLine(const char* buffer, std::size_t lineStart, std::size_t size);
 
   WordPattern pattern_;
   bool searchable_;  // a word that holds a line feed is never inside one line
   OutputBuffer& output_;
-  std::unique_ptr<char[]> buffer_;  // kReadSize bytes
+  static char* AlignedReadArea(char* storage) {
+    const auto address = reinterpret_cast<std::uintptr_t>(storage) + kCarryRoom;
+    return storage + kCarryRoom + (kPageSize - address % kPageSize) % kPageSize;
+  }
+
+  std::unique_ptr<char[]> storage_;  // the carry room and the read area, with room to align
+  char* readArea_;                   // kReadSize bytes; kCarryRoom bytes in front of it are ours
 
   // Per source.
   LineState state_ = LineState::kSearching;
-  std::size_t carried_ = 0;   // bytes at the buffer's front kept from the last read
-  off_t bufferOffset_ = 0;    // file offset of the buffer's first byte
-  bool headLost_ = false;     // the current line began before the buffer's first byte
+  std::size_t carried_ = 0;   // bytes in front of the read area kept from the last read
+  off_t bufferOffset_ = 0;    // file offset of the first byte searched, carried or read
+  bool headLost_ = false;     // the current line began before that byte
   off_t lineStartOffset_ = 0;  // where, when headLost_
 };
 
@@ -201,17 +214,17 @@ bool LineScanner::PrintLostHead(int fd, off_t from, off_t to, ScanResult& result
 
 // Keeps the line that the buffer ends in for the next read: all of it while it is short, else
 // only as many bytes as a word spanning the two reads could need.
-void LineScanner::CarryPartialLine(std::size_t lineStart, std::size_t size) {
+void LineScanner::CarryPartialLine(const char* buffer, std::size_t lineStart, std::size_t size) {
   const std::size_t partial = size - lineStart;
   std::size_t keep = partial;
-  if (headLost_ || partial > kReadSize / 2) {
+  if (headLost_ || partial > kCarryRoom) {
     if (!headLost_) {
       headLost_ = true;
       lineStartOffset_ = bufferOffset_ + static_cast<off_t>(lineStart);
     }
     keep = std::min(partial, pattern_.word.size() - 1);
   }
-  std::memmove(buffer_.get(), buffer_.get() + size - keep, keep);
+  std::memmove(readArea_ - keep, buffer + size - keep, keep);
   carried_ = keep;
   bufferOffset_ += static_cast<off_t>(size - keep);
 }
@@ -222,10 +235,10 @@ ScanResult LineScanner::Scan(int fd, std::string_view header) {
   carried_ = 0;
   bufferOffset_ = 0;
   headLost_ = false;
-  char* const buffer = buffer_.get();
   const std::size_t wordLength = pattern_.word.size();
   for (bool firstRead = true;; firstRead = false) {
-    const ssize_t got = ReadSome(fd, buffer + carried_, kReadSize - carried_);
+    char* const buffer = readArea_ - carried_;
+    const ssize_t got = ReadSome(fd, readArea_, kReadSize);
     if (got < 0) {
       result.failure = errno;
       // A line cut short still ends with a line feed.
@@ -257,7 +270,7 @@ ScanResult LineScanner::Scan(int fd, std::string_view header) {
         // A carriage return at the end may be the first half of the line's end.
         const std::size_t keep = buffer[size - 1] == '\r' ? 1 : 0;
         output_.Append(buffer, size - keep);
-        buffer[0] = buffer[size - 1];
+        readArea_[-1] = buffer[size - 1];
         carried_ = keep;
         bufferOffset_ += static_cast<off_t>(size - keep);
         continue;
@@ -295,7 +308,7 @@ ScanResult LineScanner::Scan(int fd, std::string_view header) {
       // The line goes on in the next read: print what is here and finish it there.
       const std::size_t keep = buffer[size - 1] == '\r' ? 1 : 0;
       output_.Append(buffer + lineStart, size - lineStart - keep);
-      buffer[0] = buffer[size - 1];
+      readArea_[-1] = buffer[size - 1];
       carried_ = keep;
       bufferOffset_ += static_cast<off_t>(size - keep);
       state_ = LineState::kPrinting;
@@ -310,7 +323,7 @@ ScanResult LineScanner::Scan(int fd, std::string_view header) {
       lineStart = static_cast<std::size_t>(lastBreak - buffer) + 1;
       headLost_ = false;
     }
-    CarryPartialLine(lineStart, size);
+    CarryPartialLine(buffer, lineStart, size);
   }
 }
 

@@ -1,12 +1,13 @@
-// POSIX only. FIND's word search: a filter on two bytes of the word over 16 positions at a time,
-// then an exact comparison where both bytes agree.
+// POSIX only. FIND's word search: a filter on two bytes of the word over 64 positions at a time
+// (16 where the processor lacks AVX2), then an exact comparison where both bytes agree.
 #include "platform/posix/builtins/word_search.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace posix {
@@ -57,6 +58,91 @@ std::size_t FindByte(char byte, const char* data, std::size_t size) {
   return hit == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(hit) - data);
 }
 
+#if defined(__x86_64__)
+
+// Checks the candidates of a block whose first start is `start`; the offset of a match, or
+// `none`.
+std::size_t CheckCandidates(const WordPattern& pattern, const char* data, std::size_t start,
+                            std::uint64_t candidates, std::size_t none) {
+  while (candidates != 0) {
+    const std::size_t offset = start + static_cast<std::size_t>(__builtin_ctzll(candidates));
+    if (MatchesAt(pattern, data, offset)) {
+      return offset;
+    }
+    candidates &= candidates - 1;
+  }
+  return none;
+}
+
+// Bit i set when both probe bytes agree at the i-th of 32 starts.
+__attribute__((target("avx2"))) inline std::uint32_t WideBlock(const char* firstColumn,
+                                                               const char* secondColumn,
+                                                               const __m256i& firstNeedle,
+                                                               const __m256i& secondNeedle) {
+  const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(firstColumn));
+  const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(secondColumn));
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(
+      _mm256_cmpeq_epi8(first, firstNeedle), _mm256_cmpeq_epi8(second, secondNeedle))));
+}
+
+// Filters 64 starts at a time while all of them are valid, so that every load ends inside the
+// data; gives the match or `lastStart + 1` as the first start it has not looked at.
+__attribute__((target("avx2"))) std::size_t FilterWide(const WordPattern& pattern,
+                                                       const char* data, std::size_t lastStart,
+                                                       std::size_t& start) {
+  const __m256i firstNeedle = _mm256_set1_epi8(pattern.word[pattern.firstProbe]);
+  const __m256i secondNeedle = _mm256_set1_epi8(pattern.word[pattern.secondProbe]);
+  const char* firstColumn = data + pattern.firstProbe;
+  const char* secondColumn = data + pattern.secondProbe;
+  const std::size_t none = lastStart + 1;
+  for (; start + 64 <= none; start += 64) {
+    const std::uint64_t candidates =
+        WideBlock(firstColumn + start, secondColumn + start, firstNeedle, secondNeedle) |
+        (static_cast<std::uint64_t>(WideBlock(firstColumn + start + 32,
+                                              secondColumn + start + 32, firstNeedle,
+                                              secondNeedle))
+         << 32);
+    if (candidates != 0) {
+      if (const std::size_t hit = CheckCandidates(pattern, data, start, candidates, none);
+          hit != none) {
+        return hit;
+      }
+    }
+  }
+  return none;
+}
+
+// The same with SSE2, which every x86-64 processor has, 16 starts at a time.
+std::size_t FilterNarrow(const WordPattern& pattern, const char* data, std::size_t lastStart,
+                         std::size_t& start) {
+  const __m128i firstNeedle = _mm_set1_epi8(pattern.word[pattern.firstProbe]);
+  const __m128i secondNeedle = _mm_set1_epi8(pattern.word[pattern.secondProbe]);
+  const char* firstColumn = data + pattern.firstProbe;
+  const char* secondColumn = data + pattern.secondProbe;
+  const std::size_t none = lastStart + 1;
+  for (; start + 16 <= none; start += 16) {
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(firstColumn + start));
+    const __m128i second =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(secondColumn + start));
+    const std::uint64_t candidates = static_cast<std::uint32_t>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpeq_epi8(first, firstNeedle), _mm_cmpeq_epi8(second, secondNeedle))));
+    if (candidates != 0) {
+      if (const std::size_t hit = CheckCandidates(pattern, data, start, candidates, none);
+          hit != none) {
+        return hit;
+      }
+    }
+  }
+  return none;
+}
+
+bool HasWideVectors() {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  return wide;
+}
+
+#endif
+
 }  // namespace
 
 WordPattern PrepareWord(std::string_view word) {
@@ -87,32 +173,19 @@ std::size_t FindWord(const WordPattern& pattern, const char* data, std::size_t s
   }
   // Every start in [0, lastStart] leaves room for the whole word.
   const std::size_t lastStart = size - length;
-  const char firstByte = pattern.word[pattern.firstProbe];
-  const char secondByte = pattern.word[pattern.secondProbe];
   std::size_t start = 0;
-#if defined(__SSE2__)
-  const __m128i firstNeedle = _mm_set1_epi8(firstByte);
-  const __m128i secondNeedle = _mm_set1_epi8(secondByte);
-  const char* firstColumn = data + pattern.firstProbe;
-  const char* secondColumn = data + pattern.secondProbe;
-  // Sixteen starts at a time while all of them are valid; each load then ends inside the data.
-  while (start + 16 <= lastStart + 1) {
-    const __m128i first =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(firstColumn + start));
-    const __m128i second =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(secondColumn + start));
-    unsigned candidates = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_and_si128(_mm_cmpeq_epi8(first, firstNeedle), _mm_cmpeq_epi8(second, secondNeedle))));
-    while (candidates != 0) {
-      const std::size_t offset = start + static_cast<std::size_t>(__builtin_ctz(candidates));
-      if (MatchesAt(pattern, data, offset)) {
-        return offset;
-      }
-      candidates &= candidates - 1;
-    }
-    start += 16;
+#if defined(__x86_64__)
+  // The wide filter leaves fewer than 64 starts, which the narrow one takes on.
+  std::size_t hit = HasWideVectors() ? FilterWide(pattern, data, lastStart, start) : lastStart + 1;
+  if (hit > lastStart) {
+    hit = FilterNarrow(pattern, data, lastStart, start);
+  }
+  if (hit <= lastStart) {
+    return hit;
   }
 #endif
+  const char firstByte = pattern.word[pattern.firstProbe];
+  const char secondByte = pattern.word[pattern.secondProbe];
   for (; start <= lastStart; ++start) {
     if (data[start + pattern.firstProbe] == firstByte &&
         data[start + pattern.secondProbe] == secondByte && MatchesAt(pattern, data, start)) {
