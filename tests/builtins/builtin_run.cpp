@@ -2,6 +2,7 @@
 #include "builtin_run.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -53,19 +54,51 @@ class Redirection {
   int saved_;
 };
 
+// A pipe whose far end a forked child fills with `input` and then closes.
+int OpenFilledPipe(const std::string& input, pid_t& writer) {
+  int ends[2];
+  if (pipe(ends) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
+  writer = fork();
+  if (writer == 0) {
+    close(ends[0]);
+    const char* data = input.data();
+    std::size_t left = input.size();
+    while (left > 0) {
+      const ssize_t written = write(ends[1], data, left);
+      if (written <= 0) {
+        _exit(1);
+      }
+      data += written;
+      left -= static_cast<std::size_t>(written);
+    }
+    _exit(0);
+  }
+  close(ends[1]);
+  return ends[0];
+}
+
+int OpenFilledFile(const std::string& input) {
+  const int fd = OpenScratchFile();
+  if (write(fd, input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
+    throw std::runtime_error("cannot write the input");
+  }
+  lseek(fd, 0, SEEK_SET);
+  return fd;
+}
+
 }  // namespace
 
 CapturedRun RunCaptured(const std::function<posix::ProcessEnd()>& command,
-                        const std::string& input) {
+                        const std::string& input, InputSource source) {
   std::fflush(stdout);
   std::fflush(stderr);
-  const int inputFile = OpenScratchFile();
+  pid_t writer = -1;
+  const int inputFile =
+      source == InputSource::kPipe ? OpenFilledPipe(input, writer) : OpenFilledFile(input);
   const int outputFile = OpenScratchFile();
   const int errorFile = OpenScratchFile();
-  if (write(inputFile, input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
-    throw std::runtime_error("cannot write the input");
-  }
-  lseek(inputFile, 0, SEEK_SET);
   CapturedRun run;
   {
     const Redirection in(STDIN_FILENO, inputFile);
@@ -73,9 +106,12 @@ CapturedRun RunCaptured(const std::function<posix::ProcessEnd()>& command,
     const Redirection err(STDERR_FILENO, errorFile);
     run.end = command();
   }
+  close(inputFile);
+  if (writer > 0) {
+    waitpid(writer, nullptr, 0);
+  }
   run.standardOutput = ReadWhole(outputFile);
   run.standardError = ReadWhole(errorFile);
-  close(inputFile);
   close(outputFile);
   close(errorFile);
   return run;

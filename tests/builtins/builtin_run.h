@@ -15,9 +15,12 @@ struct CapturedRun {
   std::string standardError;
 };
 
+// Where standard input comes from: a file, which can be read again, or a pipe, which cannot.
+enum class InputSource { kFile, kPipe };
+
 // Runs `command` with standard input read from `input` and both output streams captured.
 CapturedRun RunCaptured(const std::function<posix::ProcessEnd()>& command,
-                        const std::string& input = {});
+                        const std::string& input = {}, InputSource source = InputSource::kFile);
 
 // A temporary directory, removed with everything in it when the object goes.
 class TemporaryFolder {

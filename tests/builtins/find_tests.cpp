@@ -13,6 +13,7 @@ namespace {
 
 using builtins_test::CapturedRun;
 using builtins_test::RunCaptured;
+using builtins_test::ScopedWorkingDirectory;
 using builtins_test::TemporaryFolder;
 using posix::FindCommand;
 using posix::ProcessEnd;
@@ -100,16 +101,33 @@ TEST(FindCommandTest, SeveralFilesEachUnderItsName) {
   EXPECT_EQ(run.end.value, 0);
 }
 
+std::string WithBackslashes(std::string path) {
+  for (char& character : path) {
+    character = character == '/' ? '\\' : character;
+  }
+  return path;
+}
+
 TEST(FindCommandTest, ResolvesDosNamesAndPrintsThemAsGiven) {
   TemporaryFolder folder;
   folder.Write("notes.txt", "a key line\n");
-  std::string dosName = "C:" + folder.Path() + "/NOTES.TXT";
-  for (char& character : dosName) {
-    character = character == '/' ? '\\' : character;
+  folder.Write("long file name.text", "key in a long name\n");
+  folder.MakeDirectory("Sub");
+  const ScopedWorkingDirectory inFolder(folder.Path() + "/Sub");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {WithBackslashes("C:" + folder.Path() + "/NOTES.TXT"), "a key line\n"},
+      {WithBackslashes("c:" + folder.Path() + "/notes.txt"), "a key line\n"},
+      {"..\\notes.txt", "a key line\n"},
+      {WithBackslashes(folder.Path() + "/sub/../Notes.Txt"), "a key line\n"},
+      {WithBackslashes(folder.Path() + "/LONGFI~1.TEX"), "key in a long name\n"},
+  };
+  for (const auto& [dosName, printed] : cases) {
+    const CapturedRun run = Find("\"key\" " + dosName);
+    EXPECT_EQ(run.standardOutput, Header(dosName) + printed) << dosName;
+    EXPECT_EQ(run.end.value, 0) << dosName;
   }
-  const CapturedRun run = Find("\"key\" " + dosName);
-  EXPECT_EQ(run.standardOutput, Header(dosName) + "a key line\n");
-  EXPECT_EQ(run.end.value, 0);
+  const CapturedRun elsewhere = Find("\"key\" D:" + WithBackslashes(folder.Path() + "/notes.txt"));
+  EXPECT_EQ(elsewhere.end.value, 2);
 }
 
 TEST(FindCommandTest, AFileThatCannotBeReadIsReportedAndTheNextFollows) {
@@ -140,6 +158,23 @@ TEST(FindCommandTest, WithoutFilesItFiltersStandardInput) {
   const CapturedRun run = Find(" \"b\"", "a\nb\r\ncb\n");
   EXPECT_EQ(run.standardOutput, "b\ncb\n");
   EXPECT_EQ(run.end.value, 0);
+}
+
+TEST(FindCommandTest, ALongLineFromAPipeCannotBeShownAndSaysSo) {
+  const std::string longLine = std::string(600 * 1024, 'x') + "key";
+  const CapturedRun run = RunCaptured([] { return FindCommand("\"key\""); },
+                                      "key first\n" + longLine + "\nkey last\n",
+                                      builtins_test::InputSource::kPipe);
+  EXPECT_EQ(run.standardOutput, "key first\n");
+  EXPECT_EQ(run.standardError,
+            "FIND: standard input: a line holding the word is too long to show from this "
+            "source\n");
+  EXPECT_EQ(run.end.value, 2);
+  const CapturedRun shortLines = RunCaptured([] { return FindCommand("\"key\""); },
+                                             "key 1\n" + std::string(100000, 'k') + "\nkey 2",
+                                             builtins_test::InputSource::kPipe);
+  EXPECT_EQ(shortLines.standardOutput, "key 1\nkey 2\n");
+  EXPECT_EQ(shortLines.end.value, 0);
 }
 
 TEST(FindCommandTest, TheSystemDriveCommandsReadAsEmptyFiles) {

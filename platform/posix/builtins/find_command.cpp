@@ -82,6 +82,9 @@ class OutputBuffer {
       : fd_(fd), buffer_(std::make_unique_for_overwrite<char[]>(kOutputSize)) {}
 
   void Append(const char* data, std::size_t size) {
+    if (size == 0) {
+      return;
+    }
     if (size > kOutputSize - used_) {
       Flush();
       if (size >= kOutputSize) {
@@ -199,11 +202,15 @@ void LineScanner::PrintLineEnd(const char* from, const char* lineBreak) {
 // Prints the beginning of a long line again from the file, through the output buffer.
 bool LineScanner::PrintLostHead(int fd, off_t from, off_t to, ScanResult& result) {
   char chunk[4096];
-  while (from < to) {
+  for (const off_t start = from; from < to;) {
     const std::size_t wanted = static_cast<std::size_t>(std::min<off_t>(to - from, sizeof chunk));
     const ssize_t got = ReadSomeAt(fd, chunk, wanted, from);
     if (got <= 0) {
       result.failure = got < 0 ? errno : EIO;
+      // A line cut short still ends with a line feed.
+      if (from > start) {
+        output_.Append('\n');
+      }
       return false;
     }
     output_.Append(chunk, static_cast<std::size_t>(got));
@@ -264,6 +271,10 @@ ScanResult LineScanner::Scan(int fd, std::string_view header) {
       return result;
     }
     std::size_t lineStart = 0;
+    // The carried part of a line holds no whole word, or it would have been printed; only a
+    // word that ends in the fresh input can be new.
+    std::size_t searchFrom =
+        state_ == LineState::kSearching ? carried_ - std::min(carried_, wordLength - 1) : 0;
     if (state_ == LineState::kPrinting) {
       const char* lineBreak = static_cast<const char*>(std::memchr(buffer, '\n', size));
       if (lineBreak == nullptr) {
@@ -279,10 +290,11 @@ ScanResult LineScanner::Scan(int fd, std::string_view header) {
       state_ = LineState::kSearching;
       headLost_ = false;
       lineStart = static_cast<std::size_t>(lineBreak - buffer) + 1;
+      searchFrom = lineStart;
     }
-    while (searchable_ && lineStart < size) {
+    while (searchable_ && searchFrom < size) {
       const std::size_t hit =
-          lineStart + FindWord(pattern_, buffer + lineStart, size - lineStart);
+          searchFrom + FindWord(pattern_, buffer + searchFrom, size - searchFrom);
       if (hit == size) {
         break;
       }
@@ -293,7 +305,6 @@ ScanResult LineScanner::Scan(int fd, std::string_view header) {
         lineStart = static_cast<std::size_t>(lastBreak - buffer) + 1;
         headLost_ = false;
       } else if (headLost_ && !PrintLostHead(fd, lineStartOffset_, bufferOffset_, result)) {
-        output_.Append('\n');
         return result;
       }
       const std::size_t afterWord = hit + wordLength;
@@ -303,6 +314,7 @@ ScanResult LineScanner::Scan(int fd, std::string_view header) {
         PrintLineEnd(buffer + lineStart, lineBreak);
         headLost_ = false;
         lineStart = static_cast<std::size_t>(lineBreak - buffer) + 1;
+        searchFrom = lineStart;
         continue;
       }
       // The line goes on in the next read: print what is here and finish it there.
@@ -338,9 +350,56 @@ void ReportProblem(OutputBuffer& output, std::string_view name, std::string_view
   [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
 }
 
-// Opens a file named by a DOS path. A built-in command of the system drive reads as an empty
+// The host path that a DOS path on drive C: names when every component of it is a host name as
+// written: backslashes become "/", the drive goes. Resolution takes a component's exact host name
+// before any other, so when this path exists it is the file that resolution finds, and opening
+// it at once spares a look at every directory on the way. Paths with "." or "..", which DOS
+// takes apart differently from the host, are left to resolution.
+bool SpellForHost(std::string_view dosPath, std::string& hostPath) {
+  if (dosPath.size() >= 2 && dosPath[1] == ':') {
+    if (dosPath[0] != 'C' && dosPath[0] != 'c') {
+      return false;
+    }
+    dosPath.remove_prefix(2);
+  }
+  if (dosPath.empty()) {
+    return false;
+  }
+  hostPath.assign(dosPath);
+  std::size_t componentStart = 0;
+  for (std::size_t position = 0; position <= hostPath.size(); ++position) {
+    if (position < hostPath.size() && hostPath[position] != '\\' && hostPath[position] != '/') {
+      continue;
+    }
+    const std::string_view component(hostPath.data() + componentStart, position - componentStart);
+    if (component == "." || component == "..") {
+      return false;
+    }
+    if (position < hostPath.size()) {
+      hostPath[position] = '/';
+    }
+    componentStart = position + 1;
+  }
+  return true;
+}
+
+// Opens a file named by a DOS path, with `hostSpelling` as room for its host spelling. A
+// built-in command of the system drive reads as an empty
 // file; gives -1 with errno set when the name leads nowhere.
-int OpenDosFile(std::string_view dosPath) {
+// Why a source could not be read to its end. Only a pipe or a device cannot be read again, for
+// the beginning of a line too long to keep.
+const char* ReadFailureReason(int error) {
+  return error == ESPIPE ? "a line holding the word is too long to show from this source"
+                         : std::strerror(error);
+}
+
+int OpenDosFile(std::string_view dosPath, std::string& hostSpelling) {
+  if (SpellForHost(dosPath, hostSpelling)) {
+    const int fd = open(hostSpelling.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd >= 0 || (errno != ENOENT && errno != ENOTDIR)) {
+      return fd;
+    }
+  }
   const std::optional<ResolvedPath> resolved = ResolveDosPath(dosPath);
   if (!resolved) {
     errno = ENOENT;
@@ -357,22 +416,23 @@ int OpenDosFile(std::string_view dosPath) {
 }
 
 // Searches one named file; false when it could not be opened or read.
+// `scratch` holds the host spelling, then the header; one string serves every file.
 bool SearchNamedFile(LineScanner& scanner, OutputBuffer& output, std::string_view name,
-                     std::string& header, bool& lineFound) {
-  const int fd = OpenDosFile(name);
+                     std::string& scratch, bool& lineFound) {
+  const int fd = OpenDosFile(name, scratch);
   if (fd < 0) {
     ReportProblem(output, name, std::strerror(errno));
     return false;
   }
-  header.assign(kSeparatorLine);
-  header.push_back(' ');
-  header.append(name);
-  header.push_back('\n');
-  const ScanResult result = scanner.Scan(fd, header);
+  scratch.assign(kSeparatorLine);
+  scratch.push_back(' ');
+  scratch.append(name);
+  scratch.push_back('\n');
+  const ScanResult result = scanner.Scan(fd, scratch);
   close(fd);
   lineFound = lineFound || result.lineFound;
   if (result.failure) {
-    ReportProblem(output, name, std::strerror(*result.failure));
+    ReportProblem(output, name, ReadFailureReason(*result.failure));
     return false;
   }
   return true;
@@ -396,16 +456,16 @@ ProcessEnd FindCommand(std::string_view tailText) {
     const ScanResult result = scanner.Scan(STDIN_FILENO, {});
     lineFound = result.lineFound;
     if (result.failure) {
-      ReportProblem(output, "standard input", std::strerror(*result.failure));
+      ReportProblem(output, "standard input", ReadFailureReason(*result.failure));
       trouble = true;
     }
   }
-  std::string header;  // reused for every file
+  std::string scratch;
   for (std::string_view name : request.files) {
     if (output.failed()) {
       break;
     }
-    trouble = !SearchNamedFile(scanner, output, name, header, lineFound) || trouble;
+    trouble = !SearchNamedFile(scanner, output, name, scratch, lineFound) || trouble;
   }
   output.Flush();
   if (trouble || output.failed()) {
