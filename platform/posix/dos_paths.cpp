@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "platform/posix/host_directory.h"
@@ -122,15 +123,19 @@ std::optional<std::string> ResolveComponent(const std::string& hostDirectory,
                                             std::string_view component) {
   const std::string exact(component);
   if (Exists(JoinHostPath(hostDirectory, exact))) return exact;
-  std::optional<std::vector<std::string>> names = ReadHostNames(hostDirectory);
-  if (!names) return std::nullopt;
-  const std::string folded = FoldCase(component);
-  for (const std::string& name : *names) {
-    if (FoldCase(name) == folded) return name;
+  std::shared_ptr<const DirectoryIndex> index;
+  if (DirectoryCache* cache = UseDirectoryCache::Current()) {
+    index = cache->Index(hostDirectory);
+  } else if (std::optional<DirectoryIndex> fresh = ReadDirectoryIndex(hostDirectory)) {
+    index = std::make_shared<const DirectoryIndex>(std::move(*fresh));
   }
-  const std::vector<std::string> shortNames = ShortNames(*names);
-  for (std::size_t i = 0; i < shortNames.size(); ++i) {
-    if (shortNames[i] == folded) return (*names)[i];
+  if (index == nullptr) return std::nullopt;
+  const std::string folded = FoldCase(component);
+  if (auto found = index->firstByCapitals.find(folded); found != index->firstByCapitals.end()) {
+    return index->view[found->second].hostName;
+  }
+  if (auto found = index->byShortName.find(folded); found != index->byShortName.end()) {
+    return index->view[found->second].hostName;
   }
   return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/posix/short_names.h"
 
@@ -33,6 +34,21 @@ bool LeadsSomewhere(const std::string& directory, const dirent& entry) {
   if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return true;
   struct stat target {};
   return stat(JoinHostPath(directory, entry.d_name).c_str(), &target) == 0;
+}
+
+// The cache that the running program lent to path resolution on this thread.
+thread_local DirectoryCache* currentCache = nullptr;
+
+// A listing read this long after the directory's last change cannot miss a change that comes
+// later, whatever the file system's timestamp granularity.
+constexpr std::time_t kSettledSeconds = 2;
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool SettledBefore(const timespec& time, const timespec& now) {
+  return time.tv_sec + kSettledSeconds < now.tv_sec;
 }
 
 }  // namespace
@@ -66,5 +82,54 @@ std::optional<std::vector<ListedName>> ReadDirectoryView(const std::string& host
   }
   return view;
 }
+
+std::optional<DirectoryIndex> ReadDirectoryIndex(const std::string& hostDirectory) {
+  std::optional<std::vector<ListedName>> view = ReadDirectoryView(hostDirectory);
+  if (!view) return std::nullopt;
+  DirectoryIndex index;
+  index.view = std::move(*view);
+  for (std::size_t i = 0; i < index.view.size(); ++i) {
+    index.firstByCapitals.try_emplace(FoldCase(index.view[i].hostName), i);
+    index.byShortName.try_emplace(index.view[i].shortName, i);
+  }
+  return index;
+}
+
+std::shared_ptr<const DirectoryIndex> DirectoryCache::Index(const std::string& hostDirectory) {
+  struct stat before {};
+  if (stat(hostDirectory.c_str(), &before) != 0) return nullptr;
+  for (Entry& entry : entries_) {
+    if (entry.index == nullptr || !entry.settled || entry.hostDirectory != hostDirectory) continue;
+    if (entry.device != before.st_dev || entry.inode != before.st_ino) continue;
+    if (!SameTime(entry.modified, before.st_mtim) || !SameTime(entry.changed, before.st_ctim)) {
+      continue;
+    }
+    entry.lastUse = ++useClock_;
+    return entry.index;
+  }
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::optional<DirectoryIndex> index = ReadDirectoryIndex(hostDirectory);
+  if (!index) return nullptr;
+  Entry& entry = *std::min_element(entries_.begin(), entries_.end(),
+                                   [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
+  entry.hostDirectory = hostDirectory;
+  entry.device = before.st_dev;
+  entry.inode = before.st_ino;
+  entry.modified = before.st_mtim;
+  entry.changed = before.st_ctim;
+  entry.settled = SettledBefore(before.st_mtim, now) && SettledBefore(before.st_ctim, now);
+  entry.lastUse = ++useClock_;
+  entry.index = std::make_shared<const DirectoryIndex>(std::move(*index));
+  return entry.index;
+}
+
+UseDirectoryCache::UseDirectoryCache(DirectoryCache& cache) : previous_(currentCache) {
+  currentCache = &cache;
+}
+
+UseDirectoryCache::~UseDirectoryCache() { currentCache = previous_; }
+
+DirectoryCache* UseDirectoryCache::Current() { return currentCache; }
 
 }  // namespace posix

@@ -1,9 +1,17 @@
 // POSIX only. One host directory as DOS sees it: the names it lists, in byte order, with their
-// 8.3 names.
+// 8.3 names, and a small cache of such listings for path resolution.
 #pragma once
 
+#include <sys/types.h>
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace posix {
@@ -23,5 +31,55 @@ std::optional<std::vector<ListedName>> ReadDirectoryView(const std::string& host
 
 // `directory` and `name` with one "/" between them.
 std::string JoinHostPath(const std::string& directory, const std::string& name);
+
+// A listing prepared for looking names up: by their capitals and by their 8.3 names.
+struct DirectoryIndex {
+  std::vector<ListedName> view;
+  std::unordered_map<std::string, std::size_t> firstByCapitals;  // the first in byte order
+  std::unordered_map<std::string, std::size_t> byShortName;
+};
+
+std::optional<DirectoryIndex> ReadDirectoryIndex(const std::string& hostDirectory);
+
+// The indexes of the last few directories that path resolution looked into. An index is used
+// again only while the directory's identity and change times are those it was read under, and
+// only when its last change lay well before that reading, so that a change within the file
+// system's timestamp granularity cannot go unseen; otherwise the directory is read afresh.
+class DirectoryCache {
+ public:
+  std::shared_ptr<const DirectoryIndex> Index(const std::string& hostDirectory);
+
+ private:
+  struct Entry {
+    std::string hostDirectory;
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    timespec changed{};
+    bool settled = false;
+    std::uint64_t lastUse = 0;
+    std::shared_ptr<const DirectoryIndex> index;
+  };
+  static constexpr std::size_t kEntries = 4;
+
+  std::array<Entry, kEntries> entries_{};
+  std::uint64_t useClock_ = 0;
+};
+
+// While alive, path resolution on this thread looks directories up through `cache`, which the
+// running program owns; without one, every lookup reads the directory afresh.
+class UseDirectoryCache {
+ public:
+  explicit UseDirectoryCache(DirectoryCache& cache);
+  ~UseDirectoryCache();
+  UseDirectoryCache(const UseDirectoryCache&) = delete;
+  UseDirectoryCache& operator=(const UseDirectoryCache&) = delete;
+
+  // The cache in use on this thread, or null.
+  static DirectoryCache* Current();
+
+ private:
+  DirectoryCache* previous_;
+};
 
 }  // namespace posix

@@ -110,6 +110,7 @@ void PosixServices::ResizeMemoryBlock(std::uint16_t, std::uint16_t paragraphs) {
 }
 
 bool PosixServices::LoadAndExecute(const Byte* path, const toolkit::ExecParameterBlock& block) {
+  const UseDirectoryCache lent(directories_);
   const bool started = Execute(path, block);
   if (trace_.IsOn()) trace_.Write(trace::ExecLine(path, block, started));
   return started;
@@ -154,6 +155,7 @@ std::uint16_t PosixServices::GetReturnCode() {
 }
 
 bool PosixServices::FindFirst(const Byte* specification, Byte attributes) {
+  const UseDirectoryCache lent(directories_);
   const bool found = transferArea_ != nullptr &&
                      search_.FindFirst(transferArea_, TextOf(specification), attributes, currentDrive_);
   if (trace_.IsOn()) {

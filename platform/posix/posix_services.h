@@ -10,6 +10,7 @@
 #include "platform/posix/console_output.h"
 #include "platform/posix/dos_trace.h"
 #include "platform/posix/file_search.h"
+#include "platform/posix/host_directory.h"
 #include "platform/posix/host_process.h"
 #include "toolkit/services.h"
 
@@ -62,6 +63,9 @@ class PosixServices final : public toolkit::Services {
   DosTrace trace_;
   ConsoleOutput console_;
   FileSearch search_;
+  // Lent to path resolution while this program's requests (and the built-in commands that it
+  // runs) resolve DOS paths.
+  DirectoryCache directories_;
   Byte* transferArea_ = nullptr;
   char currentDrive_ = 'C';
   std::uint16_t returnCode_ = 0;

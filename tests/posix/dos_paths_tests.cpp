@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/host_directory.h"
 #include "posix/host_folder.h"
 
 namespace posix {
@@ -103,6 +104,18 @@ TEST_F(DosPaths, EachComponentIsTheExactNameThenTheFoldedNameThenTheAlias) {
       {"Report one.txt", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(Resolve(c.dosPath), c.hostPath) << c.dosPath;
+}
+
+TEST(DirectoryCacheInUse, NeverHidesAChangeMadeJustAfterALookup) {
+  HostFolder folder;
+  folder.Write("Long name b.txt");
+  DirectoryCache cache;
+  const UseDirectoryCache lent(cache);
+  const std::string alias = folder.DosPath() + "LONGNA~1.TXT";
+  ASSERT_EQ(ResolveDosPath(alias)->hostPath, folder.HostPath("Long name b.txt"));
+  // A name that sorts first takes the alias over at once.
+  folder.Write("Long name a.txt");
+  EXPECT_EQ(ResolveDosPath(alias)->hostPath, folder.HostPath("Long name a.txt"));
 }
 
 TEST(DosPathDrives, CIsTheHostRootZTheSystemDriveAndNoOtherLetterNamesADrive) {
