@@ -89,14 +89,16 @@ for word in Canada and; do
   echo "one file of $size_mb MB, word \"$word\""
   measure find_time "  FIND" "$find_bench" "$word" "$large"
   measure grep_time "  grep -F" grep -F -- "$word" "$large"
-  measure read_time "  cat (reading alone)" cat "$large"
+  measure read_time "  dd bs=256K to /dev/null (reading alone)" \
+    dd if="$large" of=/dev/null bs=256K status=none
   if [[ $have_rg == 1 ]]; then
     measure rg_time "  rg -F" rg -F --no-config -- "$word" "$large"
     echo "  FIND / rg -F: $(ratio "$find_time" "$rg_time");  FIND / grep -F: $(ratio "$find_time" "$grep_time")"
   else
     echo "  FIND / grep -F: $(ratio "$find_time" "$grep_time")"
   fi
-  awk -v s="$find_time" -v m="$size_mb" 'BEGIN { if (s > 0) printf "  FIND reads %.1f GB/s\n", m / 1024 / s }'
+  awk -v s="$find_time" -v r="$read_time" -v m="$size_mb" 'BEGIN { if (s > 0 && r > 0)
+    printf "  FIND searches %.1f GB/s; reading alone %.1f GB/s\n", m / 1024 / s, m / 1024 / r }'
   echo
 done
 

@@ -15,7 +15,7 @@ using posix::PrepareWord;
 TEST(WordSearchTest, FindsTheFirstOccurrenceAtEveryPositionAndLength) {
   using namespace std::string_view_literals;
   for (const std::string_view word :
-       {"q"sv, "qz"sv, "the"sv, "aaab"sv, "x\0y"sv, "a longer word of twenty"sv}) {
+       {"q"sv, "qz"sv, "the"sv, "aaab"sv, "x\0y"sv, "Ca"sv, "a longer word of twenty"sv}) {
     const posix::WordPattern pattern = PrepareWord(word);
     for (std::size_t size = 0; size < 70; ++size) {
       for (std::size_t position = 0; position + word.size() <= size; ++position) {
@@ -44,6 +44,14 @@ TEST(WordSearchTest, ProbesTwoDifferentPositionsOfTheRarestBytes) {
 TEST(WordSearchTest, ACandidateThatFailsTheComparisonIsPassedOver) {
   const std::string data = "thx thy thz the";
   EXPECT_EQ(FindWord(PrepareWord("the"), data.data(), data.size()), 12u);
+  // Many places where the rare byte alone agrees, across several blocks of the filter.
+  std::string capitals;
+  for (int block = 0; block < 40; ++block) {
+    capitals += "Cb Cc C";
+  }
+  capitals += "Ca";
+  EXPECT_TRUE(PrepareWord("Ca").firstProbeAlone);
+  EXPECT_EQ(FindWord(PrepareWord("Ca"), capitals.data(), capitals.size()), capitals.size() - 2);
 }
 
 }  // namespace

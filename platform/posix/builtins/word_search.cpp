@@ -45,6 +45,10 @@ constexpr std::array<unsigned char, 256> MakeCommonness() {
 
 constexpr std::array<unsigned char, 256> kCommonness = MakeCommonness();
 
+// Capitals, digits, punctuation and control bytes are rare enough for the filter to compare
+// one byte; small letters and blanks are not.
+constexpr unsigned char kRareEnoughAlone = 112;
+
 unsigned char CommonnessAt(std::string_view word, std::size_t position) {
   return kCommonness[static_cast<unsigned char>(word[position])];
 }
@@ -74,19 +78,25 @@ std::size_t CheckCandidates(const WordPattern& pattern, const char* data, std::s
   return none;
 }
 
-// Bit i set when both probe bytes agree at the i-th of 32 starts.
+// Bit i set when the probe bytes agree at the i-th of 32 starts: both, or the first alone.
+template <bool kFirstAlone>
 __attribute__((target("avx2"))) inline std::uint32_t WideBlock(const char* firstColumn,
                                                                const char* secondColumn,
                                                                const __m256i& firstNeedle,
                                                                const __m256i& secondNeedle) {
-  const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(firstColumn));
-  const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(secondColumn));
-  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(
-      _mm256_cmpeq_epi8(first, firstNeedle), _mm256_cmpeq_epi8(second, secondNeedle))));
+  const __m256i first = _mm256_cmpeq_epi8(
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(firstColumn)), firstNeedle);
+  if constexpr (kFirstAlone) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(first));
+  }
+  const __m256i second = _mm256_cmpeq_epi8(
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(secondColumn)), secondNeedle);
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(first, second)));
 }
 
 // Filters 64 starts at a time while all of them are valid, so that every load ends inside the
 // data; gives the match or `lastStart + 1` as the first start it has not looked at.
+template <bool kFirstAlone>
 __attribute__((target("avx2"))) std::size_t FilterWide(const WordPattern& pattern,
                                                        const char* data, std::size_t lastStart,
                                                        std::size_t& start) {
@@ -97,10 +107,11 @@ __attribute__((target("avx2"))) std::size_t FilterWide(const WordPattern& patter
   const std::size_t none = lastStart + 1;
   for (; start + 64 <= none; start += 64) {
     const std::uint64_t candidates =
-        WideBlock(firstColumn + start, secondColumn + start, firstNeedle, secondNeedle) |
-        (static_cast<std::uint64_t>(WideBlock(firstColumn + start + 32,
-                                              secondColumn + start + 32, firstNeedle,
-                                              secondNeedle))
+        WideBlock<kFirstAlone>(firstColumn + start, secondColumn + start, firstNeedle,
+                               secondNeedle) |
+        (static_cast<std::uint64_t>(WideBlock<kFirstAlone>(firstColumn + start + 32,
+                                                           secondColumn + start + 32,
+                                                           firstNeedle, secondNeedle))
          << 32);
     if (candidates != 0) {
       if (const std::size_t hit = CheckCandidates(pattern, data, start, candidates, none);
@@ -153,13 +164,14 @@ WordPattern PrepareWord(std::string_view word) {
       pattern.firstProbe = position;
     }
   }
-  pattern.secondProbe = pattern.firstProbe == 0 ? 1 : 0;
+  pattern.secondProbe = word.size() > 1 && pattern.firstProbe == 0 ? 1 : 0;
   for (std::size_t position = 0; position < word.size(); ++position) {
     if (position != pattern.firstProbe &&
         CommonnessAt(word, position) < CommonnessAt(word, pattern.secondProbe)) {
       pattern.secondProbe = position;
     }
   }
+  pattern.firstProbeAlone = CommonnessAt(word, pattern.firstProbe) < kRareEnoughAlone;
   return pattern;
 }
 
@@ -176,7 +188,11 @@ std::size_t FindWord(const WordPattern& pattern, const char* data, std::size_t s
   std::size_t start = 0;
 #if defined(__x86_64__)
   // The wide filter leaves fewer than 64 starts, which the narrow one takes on.
-  std::size_t hit = HasWideVectors() ? FilterWide(pattern, data, lastStart, start) : lastStart + 1;
+  std::size_t hit = lastStart + 1;
+  if (HasWideVectors()) {
+    hit = pattern.firstProbeAlone ? FilterWide<true>(pattern, data, lastStart, start)
+                                  : FilterWide<false>(pattern, data, lastStart, start);
+  }
   if (hit > lastStart) {
     hit = FilterNarrow(pattern, data, lastStart, start);
   }

@@ -8,11 +8,13 @@
 namespace posix {
 
 // A word made ready for searching: two of its positions whose bytes are the least likely to
-// occur in text, which the filter compares first.
+// occur in text, which the filter compares first. When the rarest byte is rare enough, the
+// wide filter compares it alone and leaves the second to the candidates.
 struct WordPattern {
   std::string_view word;
   std::size_t firstProbe = 0;
   std::size_t secondProbe = 0;
+  bool firstProbeAlone = false;
 };
 
 // `word` must not be empty and must outlive the pattern.
