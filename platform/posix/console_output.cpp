@@ -12,7 +12,7 @@ namespace {
 
 // The PC's text-mode glyphs for 00h to 1Fh, in UTF-8; 00h is a blank cell.
 constexpr std::array<std::string_view, 32> kControlGlyphs{
-    " ", "\u263A", "\u263B", "\u2665", "\u2666", "\u2663", "\u2660", "\u2022",
+    " ",      "\u263A", "\u263B", "\u2665", "\u2666", "\u2663", "\u2660", "\u2022",
     "\u25D8", "\u25CB", "\u25D9", "\u2642", "\u2640", "\u266A", "\u266B", "\u263C",
     "\u25BA", "\u25C4", "\u2195", "\u203C", "\u00B6", "\u00A7", "\u25AC", "\u21A8",
     "\u2191", "\u2193", "\u2192", "\u2190", "\u221F", "\u2194", "\u25B2", "\u25BC",
@@ -49,7 +49,9 @@ std::string TeletypeText(Byte character, bool toTerminal) {
   return std::string(1, static_cast<char>(character));
 }
 
-std::string ClearScreenSequence() { return "\x1b[H\x1b[2J"; }
+std::string ClearScreenSequence() {
+  return "\x1b[H\x1b[2J";
+}
 
 std::string CursorSequence(Byte row, Byte column) {
   return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
@@ -58,7 +60,9 @@ std::string CursorSequence(Byte row, Byte column) {
 ConsoleOutput::ConsoleOutput(int descriptor)
     : descriptor_(descriptor), toTerminal_(isatty(descriptor) == 1) {}
 
-ConsoleOutput::~ConsoleOutput() { Flush(); }
+ConsoleOutput::~ConsoleOutput() {
+  Flush();
+}
 
 void ConsoleOutput::DisplayOutput(Byte character) {
   const char byte = static_cast<char>(character);

@@ -16,7 +16,9 @@ namespace posix {
 
 namespace {
 
-bool IsSeparator(char character) { return character == '\\' || character == '/'; }
+bool IsSeparator(char character) {
+  return character == '\\' || character == '/';
+}
 
 // The components between separators; empty ones (doubled separators) are passed over.
 std::vector<std::string_view> SplitComponents(std::string_view path) {

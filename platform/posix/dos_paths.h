@@ -18,8 +18,9 @@ inline constexpr std::array<std::string_view, 3> kBuiltinNames{"COMMAND.COM", "F
 struct ResolvedPath {
   enum class Drive { kHost, kSystem };
   Drive drive = Drive::kHost;
-  std::string hostPath;     // for kHost: an absolute host path
-  std::string builtinName;  // for kSystem: FIND.COM, COMMAND.COM, INCHAR.COM, or empty for Z:\ itself
+  std::string hostPath;  // for kHost: an absolute host path
+  std::string
+      builtinName;  // for kSystem: FIND.COM, COMMAND.COM, INCHAR.COM, or empty for Z:\ itself
 };
 
 // Resolves a DOS path (backslash or "/" between directories, drive optional, relative to the

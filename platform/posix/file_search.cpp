@@ -70,10 +70,10 @@ DosStamp DosTimeOf(std::time_t modified) {
   if (localtime_r(&modified, &local) == nullptr || local.tm_year < 80) return {};
   if (local.tm_year > 207) return {0xBF7D, 0xFF9F};
   DosStamp stamp;
-  stamp.time = static_cast<std::uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) |
-                                          (local.tm_sec / 2));
-  stamp.date = static_cast<std::uint16_t>(((local.tm_year - 80) << 9) |
-                                          ((local.tm_mon + 1) << 5) | local.tm_mday);
+  stamp.time =
+      static_cast<std::uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+  stamp.date = static_cast<std::uint16_t>(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) |
+                                          local.tm_mday);
   return stamp;
 }
 
@@ -119,7 +119,8 @@ bool MatchesTemplate(const std::array<Byte, 11>& searchTemplate, std::string_vie
   std::copy_n(base.begin(), std::min(base.size(), kTemplateNameLength), name.begin());
   if (dot != std::string_view::npos) {
     const std::string_view extension = shortName.substr(dot + 1);
-    std::copy_n(extension.begin(), std::min(extension.size(), kTemplateLength - kTemplateNameLength),
+    std::copy_n(extension.begin(),
+                std::min(extension.size(), kTemplateLength - kTemplateNameLength),
                 name.begin() + kTemplateNameLength);
   }
   for (std::size_t i = 0; i < kTemplateLength; ++i) {
@@ -169,9 +170,8 @@ bool FileSearch::FindFirst(Byte* area, std::string_view specification, Byte attr
   PutWord(area + kSlotOffset, kNoSlot);
 
   if (parts.pattern.empty()) return false;
-  const std::optional<ResolvedPath> directory =
-      ResolveDosPath(parts.directory.empty() ? std::string_view(".") : parts.directory,
-                     currentDrive);
+  const std::optional<ResolvedPath> directory = ResolveDosPath(
+      parts.directory.empty() ? std::string_view(".") : parts.directory, currentDrive);
   if (!directory) return false;
 
   std::vector<Match> matches;
@@ -237,8 +237,9 @@ bool FileSearch::FindNext(Byte* area) {
 }
 
 FileSearch::Snapshot& FileSearch::FreestSlot() {
-  return *std::min_element(snapshots_.begin(), snapshots_.end(),
-                           [](const Snapshot& a, const Snapshot& b) { return a.lastUse < b.lastUse; });
+  return *std::min_element(
+      snapshots_.begin(), snapshots_.end(),
+      [](const Snapshot& a, const Snapshot& b) { return a.lastUse < b.lastUse; });
 }
 
 bool FileSearch::Deliver(Byte* area, std::size_t slot, std::uint32_t index) {
@@ -256,8 +257,8 @@ bool FileSearch::Deliver(Byte* area, std::size_t slot, std::uint32_t index) {
   PutWord(area + kSizeOffset + 2, static_cast<std::uint16_t>(match.size >> 16));
   Byte* name = area + toolkit::kFoundNameOffset;
   std::fill_n(name, toolkit::kFoundNameSize, Byte{0});
-  std::copy_n(match.shortName.begin(), std::min(match.shortName.size(), toolkit::kFoundNameSize - 1),
-              name);
+  std::copy_n(match.shortName.begin(),
+              std::min(match.shortName.size(), toolkit::kFoundNameSize - 1), name);
   return true;
 }
 

@@ -111,8 +111,9 @@ std::shared_ptr<const DirectoryIndex> DirectoryCache::Index(const std::string& h
   clock_gettime(CLOCK_REALTIME, &now);
   std::optional<DirectoryIndex> index = ReadDirectoryIndex(hostDirectory);
   if (!index) return nullptr;
-  Entry& entry = *std::min_element(entries_.begin(), entries_.end(),
-                                   [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
+  Entry& entry =
+      *std::min_element(entries_.begin(), entries_.end(),
+                        [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
   entry.hostDirectory = hostDirectory;
   entry.device = before.st_dev;
   entry.inode = before.st_ino;
@@ -128,8 +129,12 @@ UseDirectoryCache::UseDirectoryCache(DirectoryCache& cache) : previous_(currentC
   currentCache = &cache;
 }
 
-UseDirectoryCache::~UseDirectoryCache() { currentCache = previous_; }
+UseDirectoryCache::~UseDirectoryCache() {
+  currentCache = previous_;
+}
 
-DirectoryCache* UseDirectoryCache::Current() { return currentCache; }
+DirectoryCache* UseDirectoryCache::Current() {
+  return currentCache;
+}
 
 }  // namespace posix

@@ -42,10 +42,9 @@ int RunTool(int argc, char** argv, void (*mainRoutine)(toolkit::Services&)) {
   // Nothing runs when the arguments cannot reach the tool whole: a cut or re-split command
   // line would make it act on something other than what the user named.
   if (tail.outcome == CommandTail::Outcome::kTooLong) {
-    std::fprintf(stderr,
-                 "%s: the command line has %zu characters; a DOS command tail holds at most %zu\n",
-                 ToolName(argc > 0 ? argv[0] : nullptr).c_str(), tail.text.size(),
-                 kLongestCommandTail);
+    std::fprintf(
+        stderr, "%s: the command line has %zu characters; a DOS command tail holds at most %zu\n",
+        ToolName(argc > 0 ? argv[0] : nullptr).c_str(), tail.text.size(), kLongestCommandTail);
     return kRefusedStatus;
   }
   if (tail.outcome == CommandTail::Outcome::kUnquotable) {

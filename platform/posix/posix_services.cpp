@@ -70,7 +70,8 @@ ProcessEnd RunHostProgram(const std::string& hostPath, std::string_view tailText
 
 std::uint16_t ReturnCodeWord(const ProcessEnd& end) {
   if (end.kind == ProcessEnd::Kind::kSignalled) {
-    if (end.value == SIGINT) return static_cast<std::uint16_t>(toolkit::TerminationType::kControlC) << 8;
+    if (end.value == SIGINT)
+      return static_cast<std::uint16_t>(toolkit::TerminationType::kControlC) << 8;
     return static_cast<std::uint16_t>(
         (static_cast<unsigned>(toolkit::TerminationType::kCriticalError) << 8) |
         (static_cast<unsigned>(end.value) & 0xFFU));
@@ -80,7 +81,9 @@ std::uint16_t ReturnCodeWord(const ProcessEnd& end) {
 
 PosixServices::PosixServices(std::string_view tailText, std::string environmentBlock,
                              const char* traceFile, int outputDescriptor)
-    : environmentBlock_(std::move(environmentBlock)), trace_(traceFile), console_(outputDescriptor) {
+    : environmentBlock_(std::move(environmentBlock)),
+      trace_(traceFile),
+      console_(outputDescriptor) {
   auto& bytes = psp_.bytes;
   std::copy(std::begin(kInt20), std::end(kInt20), bytes.begin());
   const std::size_t length = std::min(tailText.size(), kLongestTailText);
@@ -90,7 +93,9 @@ PosixServices::PosixServices(std::string_view tailText, std::string environmentB
   psp_.environment = reinterpret_cast<const Byte*>(environmentBlock_.data());
 }
 
-void PosixServices::DisplayOutput(Byte character) { console_.DisplayOutput(character); }
+void PosixServices::DisplayOutput(Byte character) {
+  console_.DisplayOutput(character);
+}
 
 void PosixServices::SelectDisk(Byte drive) {
   trace_.Write(trace::SelectDiskLine(drive));
@@ -156,8 +161,9 @@ std::uint16_t PosixServices::GetReturnCode() {
 
 bool PosixServices::FindFirst(const Byte* specification, Byte attributes) {
   const UseDirectoryCache lent(directories_);
-  const bool found = transferArea_ != nullptr &&
-                     search_.FindFirst(transferArea_, TextOf(specification), attributes, currentDrive_);
+  const bool found =
+      transferArea_ != nullptr &&
+      search_.FindFirst(transferArea_, TextOf(specification), attributes, currentDrive_);
   if (trace_.IsOn()) {
     trace_.Write(trace::FindFirstLine(specification,
                                       found ? transferArea_ + toolkit::kFoundNameOffset : nullptr));
@@ -173,11 +179,17 @@ bool PosixServices::FindNext() {
   return found;
 }
 
-void PosixServices::TeletypeOutput(Byte character) { console_.TeletypeOutput(character); }
+void PosixServices::TeletypeOutput(Byte character) {
+  console_.TeletypeOutput(character);
+}
 
-Byte PosixServices::GetVideoMode() { return kTextVideoMode; }
+Byte PosixServices::GetVideoMode() {
+  return kTextVideoMode;
+}
 
-void PosixServices::SetVideoMode(Byte) { console_.ClearScreen(); }
+void PosixServices::SetVideoMode(Byte) {
+  console_.ClearScreen();
+}
 
 void PosixServices::SetCursorPosition(Byte, Byte row, Byte column) {
   console_.PlaceCursor(row, column);

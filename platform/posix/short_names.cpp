@@ -16,7 +16,8 @@ constexpr std::string_view kForbidden = "\"*+,/:;<=>?[\\]|";
 // Can the character stand in the base or the extension of a DOS name?
 bool IsNameCharacter(unsigned char character) {
   if (character <= 0x20 || character == 0x7F) return false;
-  return character == '.' || kForbidden.find(static_cast<char>(character)) == std::string_view::npos;
+  return character == '.' ||
+         kForbidden.find(static_cast<char>(character)) == std::string_view::npos;
 }
 
 // The valid characters of `part` in capitals, dots left out, at most `limit` of them.
@@ -85,7 +86,8 @@ std::vector<std::string> ShortNames(const std::vector<std::string>& sortedHostNa
   std::unordered_set<std::string> shownValid;
   std::vector<std::size_t> needAlias;
   for (std::size_t i = 0; i < sortedHostNames.size(); ++i) {
-    if (IsValidDosName(sortedHostNames[i]) && shownValid.insert(FoldCase(sortedHostNames[i])).second) {
+    if (IsValidDosName(sortedHostNames[i]) &&
+        shownValid.insert(FoldCase(sortedHostNames[i])).second) {
       shown[i] = FoldCase(sortedHostNames[i]);
     } else {
       needAlias.push_back(i);

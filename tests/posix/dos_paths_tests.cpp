@@ -1,6 +1,4 @@
 // POSIX only. DOS paths resolved on the host, and program names looked up along the host PATH.
-#include "platform/posix/dos_paths.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/dos_paths.h"
 #include "platform/posix/host_directory.h"
 #include "posix/host_folder.h"
 
@@ -43,8 +42,7 @@ class ScopedVariable {
 // Makes a directory the working directory for one test.
 class ScopedWorkingDirectory {
  public:
-  explicit ScopedWorkingDirectory(const std::string& path)
-      : old_(std::filesystem::current_path()) {
+  explicit ScopedWorkingDirectory(const std::string& path) : old_(std::filesystem::current_path()) {
     std::filesystem::current_path(path);
   }
   ~ScopedWorkingDirectory() { std::filesystem::current_path(old_); }

@@ -18,7 +18,9 @@ namespace {
 using posix_tests::HostFolder;
 using toolkit::Byte;
 
-const Byte* Text(const std::string& text) { return reinterpret_cast<const Byte*>(text.c_str()); }
+const Byte* Text(const std::string& text) {
+  return reinterpret_cast<const Byte*>(text.c_str());
+}
 
 std::string FoundName(const std::array<Byte, 128>& area) {
   return reinterpret_cast<const char*>(area.data() + toolkit::kFoundNameOffset);
@@ -65,13 +67,14 @@ TEST_F(FileSearchTest, ListsRegularFilesByTheirDosNamesInHostOrder) {
   };
   const std::vector<Case> cases = {
       {"*.*", 0, {"A.TXT", "LONGNA~1.TXT", "B.TXT", "LINK.TXT"}},
-      {"*.*", toolkit::kAttributeDirectory,
+      {"*.*",
+       toolkit::kAttributeDirectory,
        {"A.TXT", "LONGNA~1.TXT", "SUB", "B.TXT", "DIRLINK", "LINK.TXT"}},
       {"*", 0, {"A.TXT", "LONGNA~1.TXT", "B.TXT", "LINK.TXT"}},
       {"?.TXT", 0, {"A.TXT", "B.TXT"}},
-      {"Long*", 0, {"LONGNA~1.TXT"}},             // the host name matches
-      {"long name.TXT", 0, {"LONGNA~1.TXT"}},     // the host name, letters folded
-      {"longna~1.txt", 0, {"LONGNA~1.TXT"}},      // the 8.3 name
+      {"Long*", 0, {"LONGNA~1.TXT"}},          // the host name matches
+      {"long name.TXT", 0, {"LONGNA~1.TXT"}},  // the host name, letters folded
+      {"longna~1.txt", 0, {"LONGNA~1.TXT"}},   // the 8.3 name
       {"a.txt", 0, {"A.TXT"}},
       {".hidden.txt", 0, {}},
       {"dangling.txt", 0, {}},
@@ -183,10 +186,16 @@ TEST(SearchTemplate, FollowsTheFcbFormAndDosMatching) {
     bool matches;
   };
   const std::vector<Case> cases = {
-      {"*.*", "ANY.TXT", true},     {"*.*", "NOEXT", true},       {"*", "NOEXT", true},
-      {"*", "A.TXT", false},        {"*.TXT", "a.txt", true},     {"A?.TXT", "A.TXT", true},
-      {"A?.TXT", "AB.TXT", true},   {"A?.TXT", "ABC.TXT", false}, {"AB*.T*", "ABCDEF.TX", true},
-      {"A*B.TXT", "AXYZ.TXT", true},  // DOS ignores what follows "*" in a part
+      {"*.*", "ANY.TXT", true},
+      {"*.*", "NOEXT", true},
+      {"*", "NOEXT", true},
+      {"*", "A.TXT", false},
+      {"*.TXT", "a.txt", true},
+      {"A?.TXT", "A.TXT", true},
+      {"A?.TXT", "AB.TXT", true},
+      {"A?.TXT", "ABC.TXT", false},
+      {"AB*.T*", "ABCDEF.TX", true},
+      {"A*B.TXT", "AXYZ.TXT", true},            // DOS ignores what follows "*" in a part
       {"LONGNAME1.TXT", "LONGNAME.TXT", true},  // a longer name part is cut at eight
   };
   for (const Case& c : cases) {
@@ -202,12 +211,18 @@ TEST(HostNameWildcards, MatchTheWholeHostName) {
     bool matches;
   };
   const std::vector<Case> cases = {
-      {"*.*", "Long name", true},          {"*.*", "archive.tar.gz", true},
-      {"*.txt", "Long name.TXT", true},    {"*.tx", "Long name.txt", false},
-      {"long*", "Long name.txt", true},    {"*name*", "Long name.txt", true},
-      {"L?ng name.txt", "Long name.txt", true}, {"L?ng", "Long name.txt", false},
-      {"file.*", "file", true},            {"*.tar.gz", "archive.tar.gz", true},
-      {"a*b*c", "aXbYbZc", true},          {"a*b*c", "aXbYbZ", false},
+      {"*.*", "Long name", true},
+      {"*.*", "archive.tar.gz", true},
+      {"*.txt", "Long name.TXT", true},
+      {"*.tx", "Long name.txt", false},
+      {"long*", "Long name.txt", true},
+      {"*name*", "Long name.txt", true},
+      {"L?ng name.txt", "Long name.txt", true},
+      {"L?ng", "Long name.txt", false},
+      {"file.*", "file", true},
+      {"*.tar.gz", "archive.tar.gz", true},
+      {"a*b*c", "aXbYbZc", true},
+      {"a*b*c", "aXbYbZ", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MatchesHostName(c.pattern, c.hostName), c.matches) << c.pattern << " " << c.hostName;

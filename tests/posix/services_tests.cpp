@@ -1,7 +1,5 @@
 // POSIX only. The personality's services as a tool sees them: the return code word, load and
 // execute of host programs, drives, the console and the DOSTRACE record.
-#include "platform/posix/posix_services.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/posix_services.h"
 #include "platform/trace/service_trace.h"
 #include "posix/host_folder.h"
 #include "toolkit/toolkit_state.h"
@@ -19,7 +18,9 @@ namespace {
 using posix_tests::HostFolder;
 using toolkit::Byte;
 
-const Byte* Text(const std::string& text) { return reinterpret_cast<const Byte*>(text.c_str()); }
+const Byte* Text(const std::string& text) {
+  return reinterpret_cast<const Byte*>(text.c_str());
+}
 
 // An EXEC block with an empty tail and blank FCBs, as TELLEXIT passes it.
 struct EmptyRequest {
@@ -52,8 +53,8 @@ TEST(ReturnCodeWord, GivesTheExitCodeWithItsTerminationType) {
 
 TEST(LoadAndExecute, RunsHostProgramsWithTheTailAndKeepsTheReturnCodeUntilItIsRead) {
   HostFolder folder;
-  folder.Write("args.sh", "#!/bin/sh\n[ \"$1\" = 'two words' ] && [ \"$2\" = x ] && exit 5\nexit 1\n",
-               0755);
+  folder.Write("args.sh",
+               "#!/bin/sh\n[ \"$1\" = 'two words' ] && [ \"$2\" = x ] && exit 5\nexit 1\n", 0755);
   folder.Write("plain.txt", "not a program\n", 0644);
   PosixServices dos("", std::string(1, '\0'), nullptr);
   EmptyRequest request;
@@ -139,11 +140,12 @@ TEST(Console, ATerminalShowsControlCharactersAsThePcGlyphs) {
     std::string shown;
   };
   const std::vector<Case> cases = {
-      {0x00, " "},          {0x01, "\u263A"}, {0x07, "\x07"}, {0x08, "\x08"}, {0x09, "\u25CB"},
-      {0x0A, "\n"},         {0x0D, "\r"},     {0x1B, "\u2190"}, {0x1F, "\u25BC"},
-      {0x7F, "\u2302"},     {'A', "A"},       {0x80, "\x80"}, {0xFF, "\xFF"},
+      {0x00, " "},  {0x01, "\u263A"}, {0x07, "\x07"},   {0x08, "\x08"},   {0x09, "\u25CB"},
+      {0x0A, "\n"}, {0x0D, "\r"},     {0x1B, "\u2190"}, {0x1F, "\u25BC"}, {0x7F, "\u2302"},
+      {'A', "A"},   {0x80, "\x80"},   {0xFF, "\xFF"},
   };
-  for (const Case& c : cases) EXPECT_EQ(TeletypeText(c.character, true), c.shown) << int{c.character};
+  for (const Case& c : cases)
+    EXPECT_EQ(TeletypeText(c.character, true), c.shown) << int{c.character};
   EXPECT_EQ(TeletypeText(0x01, false), "\x01");
   EXPECT_EQ(ClearScreenSequence(), "\x1b[H\x1b[2J");
   EXPECT_EQ(CursorSequence(4, 9), "\x1b[5;10H");
@@ -172,18 +174,22 @@ TEST(Trace, AppendsOneLinePerTracedCallInOrder) {
     dos.Terminate(0);
   }
   const std::string blank = "00 20 20 20 20 20 20 20 20 20 20 20";
-  const std::string expected = "earlier line\n"
-                               "resize 160\n"
-                               "set-dta\n"
-                               "select-disk 2\n"
-                               "find-first \"" + folder.DosPath() + "*.TXT\" -> \"A.TXT\"\n"
-                               "find-next -> \"B.TXT\"\n"
-                               "find-next -> no\n"
-                               "find-first \"nothing\" -> no\n"
-                               "exec \"" + folder.DosPath() + "exit7\" tail=00 0D fcb1=" + blank +
-                               " fcb2=" + blank + " -> ok\n"
-                               "return-code -> 0007\n"
-                               "terminate 0\n";
+  const std::string expected =
+      "earlier line\n"
+      "resize 160\n"
+      "set-dta\n"
+      "select-disk 2\n"
+      "find-first \"" +
+      folder.DosPath() +
+      "*.TXT\" -> \"A.TXT\"\n"
+      "find-next -> \"B.TXT\"\n"
+      "find-next -> no\n"
+      "find-first \"nothing\" -> no\n"
+      "exec \"" +
+      folder.DosPath() + "exit7\" tail=00 0D fcb1=" + blank + " fcb2=" + blank +
+      " -> ok\n"
+      "return-code -> 0007\n"
+      "terminate 0\n";
   std::ifstream in(traceFile);
   std::string trace((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(trace, expected);

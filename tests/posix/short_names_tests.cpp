@@ -1,12 +1,12 @@
 // POSIX only. The 8.3 view of a host directory.
-#include "platform/posix/short_names.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "platform/posix/short_names.h"
 
 namespace posix {
 namespace {
@@ -17,11 +17,16 @@ TEST(ValidDosName, AcceptsOnlyWhatDosCouldStore) {
     bool valid;
   };
   const std::vector<Case> cases = {
-      {"A", true},          {"README.TXT", true},   {"readme.txt", true},  {"ABCDEFGH.ABC", true},
-      {"~$X_1-2.{}", true}, {"\xE9T\xE9.TXT", true}, {"ABCDEFGHI", false},  {"A.ABCD", false},
-      {"A.B.C", false},     {"A.", false},          {"Long name", false},  {"A+B", false},
-      {"A,B", false},       {"A;B", false},         {"A=B", false},        {"A[1]", false},
-      {"A|B", false},       {"A\"B", false},        {"A<B>", false},       {"A\tB", false},
+      {"A", true},          {"README.TXT", true},
+      {"readme.txt", true}, {"ABCDEFGH.ABC", true},
+      {"~$X_1-2.{}", true}, {"\xE9T\xE9.TXT", true},
+      {"ABCDEFGHI", false}, {"A.ABCD", false},
+      {"A.B.C", false},     {"A.", false},
+      {"Long name", false}, {"A+B", false},
+      {"A,B", false},       {"A;B", false},
+      {"A=B", false},       {"A[1]", false},
+      {"A|B", false},       {"A\"B", false},
+      {"A<B>", false},      {"A\tB", false},
       {"A\x7F", false},     {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsValidDosName(c.name), c.valid) << c.name;

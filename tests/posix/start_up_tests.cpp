@@ -1,13 +1,12 @@
 // POSIX only. The command tail built from the host arguments and the environment block built
 // from the host's.
-#include "platform/posix/start_up.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/posix/posix_services.h"
+#include "platform/posix/start_up.h"
 #include "toolkit/frame.h"
 
 namespace posix {
