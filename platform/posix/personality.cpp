@@ -47,10 +47,10 @@ int RunTool(int argc, char** argv, void (*mainRoutine)(toolkit::Services&)) {
         ToolName(argc > 0 ? argv[0] : nullptr).c_str(), tail.text.size(), kLongestCommandTail);
     return kRefusedStatus;
   }
-  if (tail.outcome == CommandTail::Outcome::kUnquotable) {
+  if (tail.outcome == CommandTail::Outcome::kUnpassable) {
     std::fprintf(stderr,
-                 "%s: an argument that needs quotes holds both \" and ', which a DOS command "
-                 "tail cannot pass\n",
+                 "%s: an argument holds a carriage return, or needs quotes and holds both \" "
+                 "and ', which a DOS command tail cannot pass\n",
                  ToolName(argc > 0 ? argv[0] : nullptr).c_str());
     return kRefusedStatus;
   }

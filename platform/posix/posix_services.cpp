@@ -51,14 +51,6 @@ bool IsExecutableFile(const std::string& hostPath) {
          access(hostPath.c_str(), X_OK) == 0;
 }
 
-ProcessEnd RunBuiltin(const std::string& name, std::string_view tailText) {
-  if (name == "FIND.COM") return FindCommand(tailText);
-  if (name == "INCHAR.COM") return InCharCommand(tailText);
-  // The interpreter starts host programs of its own, and Ctrl-C is theirs meanwhile.
-  IgnoreInterruptsWhileChildRuns ignoring;
-  return CommandInterpreter(tailText);
-}
-
 ProcessEnd RunHostProgram(const std::string& hostPath, std::string_view tailText) {
   std::vector<std::string> arguments{hostPath};
   for (std::string& argument : SplitTail(tailText)) arguments.push_back(std::move(argument));
@@ -133,8 +125,10 @@ bool PosixServices::Execute(const Byte* path, const toolkit::ExecParameterBlock&
   if (resolved->drive == ResolvedPath::Drive::kSystem) {
     if (resolved->builtinName.empty()) return false;
     console_.Flush();
-    end = RunBuiltin(resolved->builtinName, tailText);
+    const std::optional<ProcessEnd> builtinEnd = RunBuiltinCommand(resolved->builtinName, tailText);
     std::fflush(stdout);
+    if (!builtinEnd) return false;
+    end = *builtinEnd;
   } else {
     if (!IsExecutableFile(resolved->hostPath)) return false;
     console_.Flush();

@@ -27,13 +27,17 @@ CommandTail BuildCommandTail(const std::vector<std::string>& arguments) {
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (i != 0) tail.text += ' ';
+    if (argument.find('\r') != std::string::npos) {
+      tail.outcome = CommandTail::Outcome::kUnpassable;
+      return tail;
+    }
     if (!NeedsQuotes(argument)) {
       tail.text += argument;
       continue;
     }
     const bool holdsDoubleQuote = argument.find('"') != std::string::npos;
     if (holdsDoubleQuote && argument.find('\'') != std::string::npos) {
-      tail.outcome = CommandTail::Outcome::kUnquotable;
+      tail.outcome = CommandTail::Outcome::kUnpassable;
       return tail;
     }
     const char quote = holdsDoubleQuote ? '\'' : '"';

@@ -13,7 +13,7 @@ namespace posix {
 inline constexpr std::size_t kLongestCommandTail = 126;
 
 struct CommandTail {
-  enum class Outcome { kFits, kTooLong, kUnquotable };
+  enum class Outcome { kFits, kTooLong, kUnpassable };
   Outcome outcome = Outcome::kFits;
   std::string text;  // the tail text, without length byte and carriage return
 };
@@ -21,8 +21,8 @@ struct CommandTail {
 // The arguments joined with one blank. An argument that is empty, holds a blank, tab, comma or
 // semicolon, or begins with a quote is put between double quotes, or between apostrophes when
 // it holds a double quote, so that the tool's tokenizer gives back the very arguments. One
-// that needs quotes and holds both kinds cannot be passed and is refused, as is a text longer
-// than a tail carries.
+// that needs quotes and holds both kinds cannot be passed, nor one that holds a carriage
+// return, which ends a DOS tail; they are refused, as is a text longer than a tail carries.
 CommandTail BuildCommandTail(const std::vector<std::string>& arguments);
 
 // The value of PATH that DOS programs see: Z:\, then each host element as a directory of C:

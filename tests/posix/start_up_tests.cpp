@@ -58,7 +58,8 @@ TEST(CommandTail, ALineLongerThanADosTailOrOneThatCannotBeQuotedIsRefused) {
   EXPECT_EQ(BuildCommandTail({std::string(62, 'x'), std::string(62, ' ')}).outcome,
             CommandTail::Outcome::kTooLong)
       << "the quotes count";
-  EXPECT_EQ(BuildCommandTail({"it's \"odd\""}).outcome, CommandTail::Outcome::kUnquotable);
+  EXPECT_EQ(BuildCommandTail({"it's \"odd\""}).outcome, CommandTail::Outcome::kUnpassable);
+  EXPECT_EQ(BuildCommandTail({"a\rb"}).outcome, CommandTail::Outcome::kUnpassable);
 }
 
 TEST(EnvironmentBlock, RewritesPathForDosAndAddsTheCommandInterpreter) {
