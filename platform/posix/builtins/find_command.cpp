@@ -168,16 +168,21 @@ class LineScanner {
 
   void PrintLineEnd(const char* from, const char* lineBreak);
   bool PrintLostHead(int fd, off_t from, off_t to, ScanResult& result);
+  void PrintUpToNextRead(const char* buffer, std::size_t from, std::size_t size);
+  std::optional<std::size_t> PrintLinesWithWord(int fd, const char* buffer, std::size_t size,
+                                                std::size_t lineStart, std::size_t searchFrom,
+                                                ScanResult& result);
+  std::optional<std::size_t> FinishPrintedLine(const char* buffer, std::size_t size);
   void CarryPartialLine(const char* buffer, std::size_t lineStart, std::size_t size);
 
-  WordPattern pattern_;
-  bool searchable_;  // a word that holds a line feed is never inside one line
-  OutputBuffer& output_;
   static char* AlignedReadArea(char* storage) {
     const auto address = reinterpret_cast<std::uintptr_t>(storage) + kCarryRoom;
     return storage + kCarryRoom + (kPageSize - address % kPageSize) % kPageSize;
   }
 
+  WordPattern pattern_;
+  bool searchable_;  // a word that holds a line feed is never inside one line
+  OutputBuffer& output_;
   std::unique_ptr<char[]> storage_;  // the carry room and the read area, with room to align
   char* readArea_;                   // kReadSize bytes; kCarryRoom bytes in front of it are ours
 
@@ -236,15 +241,83 @@ void LineScanner::CarryPartialLine(const char* buffer, std::size_t lineStart, st
   bufferOffset_ += static_cast<off_t>(size - keep);
 }
 
+// Prints from `from` to the end of the data, for a line that goes on in the next read. A
+// carriage return at the end may be the first half of the line's end, so it is carried.
+void LineScanner::PrintUpToNextRead(const char* buffer, std::size_t from, std::size_t size) {
+  const std::size_t keep = buffer[size - 1] == '\r' ? 1 : 0;
+  output_.Append(buffer + from, size - from - keep);
+  readArea_[-1] = buffer[size - 1];
+  carried_ = keep;
+  bufferOffset_ += static_cast<off_t>(size - keep);
+  state_ = LineState::kPrinting;
+}
+
+// Prints every line of the data that holds the word, from `lineStart`, where a line begins,
+// searching from `searchFrom`. Gives the start of the line that the data ends in, or no value
+// when that line holds the word and is being printed; a failure goes into `result`.
+std::optional<std::size_t> LineScanner::PrintLinesWithWord(int fd, const char* buffer,
+                                                           std::size_t size,
+                                                           std::size_t lineStart,
+                                                           std::size_t searchFrom,
+                                                           ScanResult& result) {
+  while (searchable_ && searchFrom < size) {
+    const std::size_t hit =
+        searchFrom + FindWord(pattern_, buffer + searchFrom, size - searchFrom);
+    if (hit == size) {
+      break;
+    }
+    result.lineFound = true;
+    const char* lastBreak =
+        static_cast<const char*>(memrchr(buffer + lineStart, '\n', hit - lineStart));
+    if (lastBreak != nullptr) {
+      lineStart = static_cast<std::size_t>(lastBreak - buffer) + 1;
+      headLost_ = false;
+    } else if (headLost_ && !PrintLostHead(fd, lineStartOffset_, bufferOffset_, result)) {
+      return std::nullopt;
+    }
+    const std::size_t afterWord = hit + pattern_.word.size();
+    const char* lineBreak =
+        static_cast<const char*>(std::memchr(buffer + afterWord, '\n', size - afterWord));
+    if (lineBreak == nullptr) {
+      PrintUpToNextRead(buffer, lineStart, size);
+      return std::nullopt;
+    }
+    PrintLineEnd(buffer + lineStart, lineBreak);
+    headLost_ = false;
+    lineStart = static_cast<std::size_t>(lineBreak - buffer) + 1;
+    searchFrom = lineStart;
+  }
+  const char* lastBreak =
+      static_cast<const char*>(memrchr(buffer + lineStart, '\n', size - lineStart));
+  if (lastBreak != nullptr) {
+    headLost_ = false;
+    return static_cast<std::size_t>(lastBreak - buffer) + 1;
+  }
+  return lineStart;
+}
+
+// Goes on with a line that holds the word: gives where the next line begins, or no value when
+// this one goes on in the next read too.
+std::optional<std::size_t> LineScanner::FinishPrintedLine(const char* buffer, std::size_t size) {
+  const char* lineBreak = static_cast<const char*>(std::memchr(buffer, '\n', size));
+  if (lineBreak == nullptr) {
+    PrintUpToNextRead(buffer, 0, size);
+    return std::nullopt;
+  }
+  PrintLineEnd(buffer, lineBreak);
+  state_ = LineState::kSearching;
+  headLost_ = false;
+  return static_cast<std::size_t>(lineBreak - buffer) + 1;
+}
+
 ScanResult LineScanner::Scan(int fd, std::string_view header) {
   ScanResult result;
   state_ = LineState::kSearching;
   carried_ = 0;
   bufferOffset_ = 0;
   headLost_ = false;
-  const std::size_t wordLength = pattern_.word.size();
   for (bool firstRead = true;; firstRead = false) {
-    char* const buffer = readArea_ - carried_;
+    const char* const buffer = readArea_ - carried_;
     const ssize_t got = ReadSome(fd, readArea_, kReadSize);
     if (got < 0) {
       result.failure = errno;
@@ -260,7 +333,6 @@ ScanResult LineScanner::Scan(int fd, std::string_view header) {
     if (output_.failed()) {
       return result;
     }
-    const std::size_t size = carried_ + static_cast<std::size_t>(got);
     if (got == 0) {
       // The end of the file ends a line that is being printed; a carried carriage return was
       // not followed by a line feed, so it belongs to the line.
@@ -270,72 +342,26 @@ ScanResult LineScanner::Scan(int fd, std::string_view header) {
       }
       return result;
     }
-    std::size_t lineStart = 0;
+    const std::size_t size = carried_ + static_cast<std::size_t>(got);
     // The carried part of a line holds no whole word, or it would have been printed; only a
     // word that ends in the fresh input can be new.
-    std::size_t searchFrom =
-        state_ == LineState::kSearching ? carried_ - std::min(carried_, wordLength - 1) : 0;
+    std::size_t lineStart = 0;
+    std::size_t searchFrom = carried_ - std::min(carried_, pattern_.word.size() - 1);
     if (state_ == LineState::kPrinting) {
-      const char* lineBreak = static_cast<const char*>(std::memchr(buffer, '\n', size));
-      if (lineBreak == nullptr) {
-        // A carriage return at the end may be the first half of the line's end.
-        const std::size_t keep = buffer[size - 1] == '\r' ? 1 : 0;
-        output_.Append(buffer, size - keep);
-        readArea_[-1] = buffer[size - 1];
-        carried_ = keep;
-        bufferOffset_ += static_cast<off_t>(size - keep);
+      const std::optional<std::size_t> nextLine = FinishPrintedLine(buffer, size);
+      if (!nextLine) {
         continue;
       }
-      PrintLineEnd(buffer, lineBreak);
-      state_ = LineState::kSearching;
-      headLost_ = false;
-      lineStart = static_cast<std::size_t>(lineBreak - buffer) + 1;
-      searchFrom = lineStart;
+      lineStart = searchFrom = *nextLine;
     }
-    while (searchable_ && searchFrom < size) {
-      const std::size_t hit =
-          searchFrom + FindWord(pattern_, buffer + searchFrom, size - searchFrom);
-      if (hit == size) {
-        break;
-      }
-      result.lineFound = true;
-      const char* lastBreak =
-          static_cast<const char*>(memrchr(buffer + lineStart, '\n', hit - lineStart));
-      if (lastBreak != nullptr) {
-        lineStart = static_cast<std::size_t>(lastBreak - buffer) + 1;
-        headLost_ = false;
-      } else if (headLost_ && !PrintLostHead(fd, lineStartOffset_, bufferOffset_, result)) {
-        return result;
-      }
-      const std::size_t afterWord = hit + wordLength;
-      const char* lineBreak =
-          static_cast<const char*>(std::memchr(buffer + afterWord, '\n', size - afterWord));
-      if (lineBreak != nullptr) {
-        PrintLineEnd(buffer + lineStart, lineBreak);
-        headLost_ = false;
-        lineStart = static_cast<std::size_t>(lineBreak - buffer) + 1;
-        searchFrom = lineStart;
-        continue;
-      }
-      // The line goes on in the next read: print what is here and finish it there.
-      const std::size_t keep = buffer[size - 1] == '\r' ? 1 : 0;
-      output_.Append(buffer + lineStart, size - lineStart - keep);
-      readArea_[-1] = buffer[size - 1];
-      carried_ = keep;
-      bufferOffset_ += static_cast<off_t>(size - keep);
-      state_ = LineState::kPrinting;
-      break;
+    const std::optional<std::size_t> lastLine =
+        PrintLinesWithWord(fd, buffer, size, lineStart, searchFrom, result);
+    if (result.failure) {
+      return result;
     }
-    if (state_ == LineState::kPrinting) {
-      continue;
+    if (lastLine) {
+      CarryPartialLine(buffer, *lastLine, size);
     }
-    const char* lastBreak =
-        static_cast<const char*>(memrchr(buffer + lineStart, '\n', size - lineStart));
-    if (lastBreak != nullptr) {
-      lineStart = static_cast<std::size_t>(lastBreak - buffer) + 1;
-      headLost_ = false;
-    }
-    CarryPartialLine(buffer, lineStart, size);
   }
 }
 
