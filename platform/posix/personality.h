@@ -1,13 +1,14 @@
 // POSIX only. Runs a tool's main routine on the POSIX personality: the command tail from the
 // host arguments, the environment from the host's, drives C: and Z:, the console on the
-// standard streams.
+// standard streams, and the DOSTRACE record when that variable names a file.
 #pragma once
 
 #include "toolkit/services.h"
 
 namespace posix {
 
-// Gives the process's exit status.
+// Gives the process's exit status: the tool's return code, or 2 (with one line on standard
+// error, and nothing run) when the arguments cannot be passed in a DOS command tail.
 int RunTool(int argc, char** argv, void (*mainRoutine)(toolkit::Services&));
 
 }  // namespace posix
