@@ -125,12 +125,8 @@ std::optional<std::string> ResolveComponent(const std::string& hostDirectory,
                                             std::string_view component) {
   const std::string exact(component);
   if (Exists(JoinHostPath(hostDirectory, exact))) return exact;
-  std::shared_ptr<const DirectoryIndex> index;
-  if (DirectoryCache* cache = UseDirectoryCache::Current()) {
-    index = cache->Index(hostDirectory);
-  } else if (std::optional<DirectoryIndex> fresh = ReadDirectoryIndex(hostDirectory)) {
-    index = std::make_shared<const DirectoryIndex>(std::move(*fresh));
-  }
+  const std::shared_ptr<const DirectoryIndex> index =
+      LookUpDirectory(hostDirectory, Freshness::kMayReuse);
   if (index == nullptr) return std::nullopt;
   const std::string folded = FoldCase(component);
   if (auto found = index->firstByCapitals.find(folded); found != index->firstByCapitals.end()) {

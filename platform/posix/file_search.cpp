@@ -186,9 +186,10 @@ bool FileSearch::FindFirst(Byte* area, std::string_view specification, Byte attr
       }
     }
   } else {
-    std::optional<std::vector<ListedName>> view = ReadDirectoryView(directory->hostPath);
-    if (!view) return false;
-    for (const ListedName& entry : *view) {
+    const std::shared_ptr<const DirectoryIndex> index =
+        LookUpDirectory(directory->hostPath, Freshness::kReadAfresh);
+    if (index == nullptr) return false;
+    for (const ListedName& entry : index->view) {
       if (!matchesPattern(entry.hostName, entry.shortName)) continue;
       struct stat status {};
       if (stat(JoinHostPath(directory->hostPath, entry.hostName).c_str(), &status) != 0) continue;

@@ -96,24 +96,34 @@ std::optional<DirectoryIndex> ReadDirectoryIndex(const std::string& hostDirector
 }
 
 std::shared_ptr<const DirectoryIndex> DirectoryCache::Index(const std::string& hostDirectory) {
-  struct stat before {};
-  if (stat(hostDirectory.c_str(), &before) != 0) return nullptr;
+  struct stat now {};
+  if (stat(hostDirectory.c_str(), &now) != 0) return nullptr;
   for (Entry& entry : entries_) {
     if (entry.index == nullptr || !entry.settled || entry.hostDirectory != hostDirectory) continue;
-    if (entry.device != before.st_dev || entry.inode != before.st_ino) continue;
-    if (!SameTime(entry.modified, before.st_mtim) || !SameTime(entry.changed, before.st_ctim)) {
-      continue;
-    }
+    if (entry.device != now.st_dev || entry.inode != now.st_ino) continue;
+    if (!SameTime(entry.modified, now.st_mtim) || !SameTime(entry.changed, now.st_ctim)) continue;
     entry.lastUse = ++useClock_;
     return entry.index;
   }
+  return Refresh(hostDirectory);
+}
+
+std::shared_ptr<const DirectoryIndex> DirectoryCache::Refresh(const std::string& hostDirectory) {
+  // The times are taken before the reading, so a change during it shows as a change later.
+  struct stat before {};
+  if (stat(hostDirectory.c_str(), &before) != 0) return nullptr;
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   std::optional<DirectoryIndex> index = ReadDirectoryIndex(hostDirectory);
   if (!index) return nullptr;
-  Entry& entry =
-      *std::min_element(entries_.begin(), entries_.end(),
-                        [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
+  auto slot = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& entry) {
+    return entry.index != nullptr && entry.hostDirectory == hostDirectory;
+  });
+  if (slot == entries_.end()) {
+    slot = std::min_element(entries_.begin(), entries_.end(),
+                            [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
+  }
+  Entry& entry = *slot;
   entry.hostDirectory = hostDirectory;
   entry.device = before.st_dev;
   entry.inode = before.st_ino;
@@ -135,6 +145,17 @@ UseDirectoryCache::~UseDirectoryCache() {
 
 DirectoryCache* UseDirectoryCache::Current() {
   return currentCache;
+}
+
+std::shared_ptr<const DirectoryIndex> LookUpDirectory(const std::string& hostDirectory,
+                                                      Freshness freshness) {
+  if (DirectoryCache* cache = UseDirectoryCache::Current()) {
+    return freshness == Freshness::kMayReuse ? cache->Index(hostDirectory)
+                                             : cache->Refresh(hostDirectory);
+  }
+  std::optional<DirectoryIndex> index = ReadDirectoryIndex(hostDirectory);
+  if (!index) return nullptr;
+  return std::make_shared<const DirectoryIndex>(std::move(*index));
 }
 
 }  // namespace posix

@@ -47,7 +47,10 @@ std::optional<DirectoryIndex> ReadDirectoryIndex(const std::string& hostDirector
 // system's timestamp granularity cannot go unseen; otherwise the directory is read afresh.
 class DirectoryCache {
  public:
+  // The index of the directory, used again when it may be; null when it cannot be read.
   std::shared_ptr<const DirectoryIndex> Index(const std::string& hostDirectory);
+  // The index read afresh, and kept for the lookups that follow.
+  std::shared_ptr<const DirectoryIndex> Refresh(const std::string& hostDirectory);
 
  private:
   struct Entry {
@@ -81,5 +84,13 @@ class UseDirectoryCache {
  private:
   DirectoryCache* previous_;
 };
+
+enum class Freshness { kMayReuse, kReadAfresh };
+
+// The index of a directory through the cache lent to this thread, or read afresh when there is
+// none. A file search reads afresh and leaves its listing in the cache, so the names that it
+// reports resolve by the very listing it saw.
+std::shared_ptr<const DirectoryIndex> LookUpDirectory(const std::string& hostDirectory,
+                                                      Freshness freshness);
 
 }  // namespace posix
