@@ -2,7 +2,6 @@
 #include "platform/posix/file_search.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
@@ -95,6 +94,79 @@ char DriveOf(std::string_view specification, char currentDrive) {
   return currentDrive;
 }
 
+// What one find-first asks for.
+struct SearchRequest {
+  std::string_view pattern;
+  std::array<Byte, kTemplateLength> searchTemplate;
+  Byte attributes;
+};
+
+bool Matches(const SearchRequest& request, std::string_view hostName, std::string_view shortName) {
+  return MatchesTemplate(request.searchTemplate, shortName) ||
+         MatchesHostName(request.pattern, hostName);
+}
+
+// The drive, the template and the attribute mask, as they open the search state.
+std::array<Byte, kHeaderLength> SearchHeader(char drive, const SearchRequest& request) {
+  std::array<Byte, kHeaderLength> header{};
+  header[0] = static_cast<Byte>(drive - 'A' + 1);
+  std::copy(request.searchTemplate.begin(), request.searchTemplate.end(), header.begin() + 1);
+  header[kHeaderLength - 1] = request.attributes;
+  return header;
+}
+
+std::vector<FoundEntry> BuiltinMatches(const SearchRequest& request) {
+  std::vector<FoundEntry> matches;
+  for (std::string_view builtin : kBuiltinNames) {
+    if (Matches(request, builtin, builtin)) {
+      matches.push_back({toolkit::kAttributeArchive, 0, kBuiltinDate, 0, std::string(builtin)});
+    }
+  }
+  return matches;
+}
+
+// The entry for a host file, or none when the search does not take it: attribute 0 takes
+// regular files only; the directory bit adds directories. Devices, pipes and sockets are no
+// files of DOS's.
+std::optional<FoundEntry> HostEntry(const std::string& hostPath, const std::string& shortName,
+                                    Byte attributes) {
+  struct stat status {};
+  if (stat(hostPath.c_str(), &status) != 0) return std::nullopt;
+  FoundEntry entry;
+  if (S_ISREG(status.st_mode)) {
+    entry.attribute = toolkit::kAttributeArchive;
+    if ((status.st_mode & S_IWUSR) == 0) entry.attribute |= toolkit::kAttributeReadOnly;
+  } else if (S_ISDIR(status.st_mode) && (attributes & toolkit::kAttributeDirectory) != 0) {
+    entry.attribute = toolkit::kAttributeDirectory;
+  } else {
+    return std::nullopt;
+  }
+  const DosStamp stamp = DosTimeOf(status.st_mtime);
+  entry.time = stamp.time;
+  entry.date = stamp.date;
+  // A file beyond DOS's 4 GB shows the largest size it can hold.
+  const auto size = static_cast<std::uint64_t>(status.st_size);
+  entry.size = static_cast<std::uint32_t>(std::min<std::uint64_t>(size, 0xFFFFFFFF));
+  entry.shortName = shortName;
+  return entry;
+}
+
+// The matches in the directory, read afresh, in the order of its sorted host listing.
+std::vector<FoundEntry> HostMatches(const std::string& hostDirectory,
+                                    const SearchRequest& request) {
+  std::vector<FoundEntry> matches;
+  const std::shared_ptr<const DirectoryIndex> index =
+      LookUpDirectory(hostDirectory, Freshness::kReadAfresh);
+  if (index == nullptr) return matches;
+  for (const ListedName& listed : index->view) {
+    if (!Matches(request, listed.hostName, listed.shortName)) continue;
+    std::optional<FoundEntry> entry = HostEntry(JoinHostPath(hostDirectory, listed.hostName),
+                                                listed.shortName, request.attributes);
+    if (entry) matches.push_back(std::move(*entry));
+  }
+  return matches;
+}
+
 }  // namespace
 
 std::array<Byte, 11> SearchTemplate(std::string_view pattern) {
@@ -160,68 +232,26 @@ bool MatchesHostName(std::string_view pattern, std::string_view hostName) {
 bool FileSearch::FindFirst(Byte* area, std::string_view specification, Byte attributes,
                            char currentDrive) {
   const SplitSpecification parts = Split(specification);
-  const char drive = DriveOf(specification, currentDrive);
-  std::array<Byte, kHeaderLength> header{};
-  header[0] = static_cast<Byte>(drive - 'A' + 1);
-  const std::array<Byte, kTemplateLength> searchTemplate = SearchTemplate(parts.pattern);
-  std::copy(searchTemplate.begin(), searchTemplate.end(), header.begin() + 1);
-  header[kHeaderLength - 1] = attributes;
+  const SearchRequest request{parts.pattern, SearchTemplate(parts.pattern), attributes};
+  const std::array<Byte, kHeaderLength> header =
+      SearchHeader(DriveOf(specification, currentDrive), request);
+  // Until a match is found the area holds a search that find-next cannot go on with.
   std::copy(header.begin(), header.end(), area);
   PutWord(area + kSlotOffset, kNoSlot);
-
   if (parts.pattern.empty()) return false;
+
   const std::optional<ResolvedPath> directory = ResolveDosPath(
       parts.directory.empty() ? std::string_view(".") : parts.directory, currentDrive);
   if (!directory) return false;
-
-  std::vector<Match> matches;
-  const auto matchesPattern = [&](std::string_view hostName, std::string_view shortName) {
-    return MatchesTemplate(searchTemplate, shortName) || MatchesHostName(parts.pattern, hostName);
-  };
+  std::vector<FoundEntry> matches;
   if (directory->drive == ResolvedPath::Drive::kSystem) {
     if (!directory->builtinName.empty()) return false;
-    for (std::string_view builtin : kBuiltinNames) {
-      if (matchesPattern(builtin, builtin)) {
-        matches.push_back({toolkit::kAttributeArchive, 0, kBuiltinDate, 0, std::string(builtin)});
-      }
-    }
+    matches = BuiltinMatches(request);
   } else {
-    const std::shared_ptr<const DirectoryIndex> index =
-        LookUpDirectory(directory->hostPath, Freshness::kReadAfresh);
-    if (index == nullptr) return false;
-    for (const ListedName& entry : index->view) {
-      if (!matchesPattern(entry.hostName, entry.shortName)) continue;
-      struct stat status {};
-      if (stat(JoinHostPath(directory->hostPath, entry.hostName).c_str(), &status) != 0) continue;
-      Byte attribute = 0;
-      if (S_ISREG(status.st_mode)) {
-        attribute = toolkit::kAttributeArchive;
-        if ((status.st_mode & S_IWUSR) == 0) attribute |= toolkit::kAttributeReadOnly;
-      } else if (S_ISDIR(status.st_mode) && (attributes & toolkit::kAttributeDirectory) != 0) {
-        attribute = toolkit::kAttributeDirectory;
-      } else {
-        continue;  // devices, pipes and sockets are no files of DOS's
-      }
-      const DosStamp stamp = DosTimeOf(status.st_mtime);
-      const auto size = static_cast<std::uint64_t>(status.st_size);
-      matches.push_back({attribute, stamp.time, stamp.date,
-                         static_cast<std::uint32_t>(std::min<std::uint64_t>(size, 0xFFFFFFFF)),
-                         entry.shortName});
-    }
+    matches = HostMatches(directory->hostPath, request);
   }
   if (matches.empty() || matches.size() > kLongestIndex) return false;
-
-  Snapshot& snapshot = FreestSlot();
-  snapshot.stamp = nextStamp_;
-  nextStamp_ = (nextStamp_ & kStampMask) == kStampMask ? 1 : nextStamp_ + 1;
-  snapshot.header = header;
-  snapshot.matches = std::move(matches);
-  const auto slot = static_cast<std::size_t>(&snapshot - snapshots_.data());
-  PutWord(area + kSlotOffset, static_cast<std::uint16_t>(slot));
-  area[kStampOffset] = static_cast<Byte>(snapshot.stamp & 0xFF);
-  area[kStampOffset + 1] = static_cast<Byte>((snapshot.stamp >> 8) & 0xFF);
-  area[kStampOffset + 2] = static_cast<Byte>((snapshot.stamp >> 16) & 0xFF);
-  return Deliver(area, slot, 0);
+  return Deliver(area, KeepSnapshot(area, header, std::move(matches)), 0);
 }
 
 bool FileSearch::FindNext(Byte* area) {
@@ -237,6 +267,21 @@ bool FileSearch::FindNext(Byte* area) {
   return Deliver(area, slot, index);
 }
 
+std::size_t FileSearch::KeepSnapshot(Byte* area, const std::array<Byte, 13>& header,
+                                     std::vector<FoundEntry> matches) {
+  Snapshot& snapshot = FreestSlot();
+  snapshot.stamp = nextStamp_;
+  nextStamp_ = (nextStamp_ & kStampMask) == kStampMask ? 1 : nextStamp_ + 1;
+  snapshot.header = header;
+  snapshot.matches = std::move(matches);
+  const auto slot = static_cast<std::size_t>(&snapshot - snapshots_.data());
+  PutWord(area + kSlotOffset, static_cast<std::uint16_t>(slot));
+  area[kStampOffset] = static_cast<Byte>(snapshot.stamp & 0xFF);
+  area[kStampOffset + 1] = static_cast<Byte>((snapshot.stamp >> 8) & 0xFF);
+  area[kStampOffset + 2] = static_cast<Byte>((snapshot.stamp >> 16) & 0xFF);
+  return slot;
+}
+
 FileSearch::Snapshot& FileSearch::FreestSlot() {
   return *std::min_element(
       snapshots_.begin(), snapshots_.end(),
@@ -247,7 +292,7 @@ bool FileSearch::Deliver(Byte* area, std::size_t slot, std::uint32_t index) {
   Snapshot& snapshot = snapshots_[slot];
   if (index >= snapshot.matches.size()) return false;
   snapshot.lastUse = ++useClock_;
-  const Match& match = snapshot.matches[index];
+  const FoundEntry& match = snapshot.matches[index];
   const std::uint32_t next = index + 1;
   PutWord(area + kIndexLowOffset, static_cast<std::uint16_t>(next & 0xFFFF));
   area[kIndexHighOffset] = static_cast<Byte>(next >> 16);

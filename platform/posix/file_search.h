@@ -39,6 +39,15 @@ bool MatchesTemplate(const std::array<Byte, 11>& searchTemplate, std::string_vie
 // "*.*" matches every name, as it does for long names elsewhere.
 bool MatchesHostName(std::string_view pattern, std::string_view hostName);
 
+// One entry that a search found, as the transfer area reports it.
+struct FoundEntry {
+  Byte attribute = 0;
+  std::uint16_t time = 0;
+  std::uint16_t date = 0;
+  std::uint32_t size = 0;
+  std::string shortName;
+};
+
 class FileSearch {
  public:
   // Searches the directory that `specification` names (on `currentDrive`, 'C' or 'Z', when it
@@ -49,22 +58,18 @@ class FileSearch {
   bool FindNext(Byte* area);
 
  private:
-  struct Match {
-    Byte attribute = 0;
-    std::uint16_t time = 0;
-    std::uint16_t date = 0;
-    std::uint32_t size = 0;
-    std::string shortName;
-  };
   struct Snapshot {
     std::uint32_t stamp = 0;  // 0: the slot is free
     std::uint64_t lastUse = 0;
     std::array<Byte, 13> header{};  // drive, template and attribute mask, as in the area
-    std::vector<Match> matches;
+    std::vector<FoundEntry> matches;
   };
   static constexpr std::size_t kSnapshotSlots = 8;
 
   Snapshot& FreestSlot();
+  // Keeps the matches in a slot and writes the slot and its stamp into the area.
+  std::size_t KeepSnapshot(Byte* area, const std::array<Byte, 13>& header,
+                           std::vector<FoundEntry> matches);
   bool Deliver(Byte* area, std::size_t slot, std::uint32_t index);
 
   std::array<Snapshot, kSnapshotSlots> snapshots_{};

@@ -12,6 +12,7 @@
 
 #include "platform/posix/builtins/builtins.h"
 #include "platform/posix/dos_paths.h"
+#include "platform/posix/start_up.h"
 #include "platform/trace/service_trace.h"
 
 namespace posix {
@@ -20,7 +21,6 @@ namespace {
 
 constexpr Byte kTextVideoMode = 3;  // 80 by 25 colour text, the mode the console reports
 constexpr std::size_t kTailTextOffset = toolkit::kCommandTailOffset + 1;
-constexpr std::size_t kLongestTailText = 126;
 constexpr Byte kDriveC = 2;
 constexpr Byte kDriveZ = 25;
 // The interrupt 20h instruction with which every PSP begins.
@@ -34,7 +34,7 @@ std::string_view TextOf(const Byte* text) {
 // than DOS's 126 characters.
 std::string_view TailTextOf(const Byte* tail) {
   std::size_t length = tail[0];
-  if (length > kLongestTailText) length = kLongestTailText;
+  if (length > kLongestCommandTail) length = kLongestCommandTail;
   std::size_t end = 0;
   while (end < length && tail[1 + end] != '\r') ++end;
   return std::string_view(reinterpret_cast<const char*>(tail + 1), end);
@@ -78,7 +78,7 @@ PosixServices::PosixServices(std::string_view tailText, std::string environmentB
       console_(outputDescriptor) {
   auto& bytes = psp_.bytes;
   std::copy(std::begin(kInt20), std::end(kInt20), bytes.begin());
-  const std::size_t length = std::min(tailText.size(), kLongestTailText);
+  const std::size_t length = std::min(tailText.size(), kLongestCommandTail);
   bytes[toolkit::kCommandTailOffset] = static_cast<Byte>(length);
   std::copy_n(tailText.begin(), length, bytes.begin() + kTailTextOffset);
   bytes[kTailTextOffset + length] = '\r';
