@@ -7,6 +7,7 @@
 #include <ctime>
 #include <optional>
 
+#include "platform/dos/bytes.h"
 #include "platform/posix/dos_paths.h"
 #include "platform/posix/host_directory.h"
 #include "platform/posix/short_names.h"
@@ -15,16 +16,14 @@ namespace posix {
 
 namespace {
 
-constexpr std::size_t kTemplateNameLength = 8;
-constexpr std::size_t kTemplateLength = 11;
+using dos::GetWord;
+using dos::PutWord;
+
 constexpr std::size_t kHeaderLength = 13;  // drive, template, attribute mask
-constexpr std::size_t kIndexLowOffset = 0x0D;
+constexpr std::size_t kIndexLowOffset = dos::kIndexOffset;
 constexpr std::size_t kSlotOffset = 0x0F;
 constexpr std::size_t kStampOffset = 0x11;
 constexpr std::size_t kIndexHighOffset = 0x14;
-constexpr std::size_t kTimeOffset = 0x16;
-constexpr std::size_t kDateOffset = 0x18;
-constexpr std::size_t kSizeOffset = 0x1A;
 constexpr std::uint32_t kStampMask = 0xFFFFFF;
 constexpr std::uint32_t kLongestIndex = 0xFFFFFF;
 // The slot word of a search that found nothing: no slot has it, so find-next fails.
@@ -32,31 +31,6 @@ constexpr std::uint16_t kNoSlot = 0xFFFF;
 
 // The built-in commands as the directory entries of Z:\: ordinary files of 1 January 1980.
 constexpr std::uint16_t kBuiltinDate = (0 << 9) | (1 << 5) | 1;
-
-Byte Upper(char character) {
-  const auto byte = static_cast<Byte>(character);
-  return byte >= 'a' && byte <= 'z' ? static_cast<Byte>(byte - 0x20) : byte;
-}
-
-// Fills one part of a template: `length` positions from `pattern`, "*" filling the rest.
-void FillTemplatePart(std::string_view pattern, Byte* part, std::size_t length) {
-  for (std::size_t i = 0; i < length && i < pattern.size(); ++i) {
-    if (pattern[i] == '*') {
-      std::fill(part + i, part + length, Byte{'?'});
-      return;
-    }
-    part[i] = Upper(pattern[i]);
-  }
-}
-
-void PutWord(Byte* at, std::uint16_t value) {
-  at[0] = static_cast<Byte>(value & 0xFF);
-  at[1] = static_cast<Byte>(value >> 8);
-}
-
-std::uint16_t GetWord(const Byte* at) {
-  return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
-}
 
 struct DosStamp {
   std::uint16_t time = 0;
@@ -89,7 +63,7 @@ SplitSpecification Split(std::string_view specification) {
 
 char DriveOf(std::string_view specification, char currentDrive) {
   if (specification.size() >= 2 && specification[1] == ':') {
-    return static_cast<char>(Upper(specification[0]));
+    return dos::Capital(specification[0]);
   }
   return currentDrive;
 }
@@ -97,7 +71,7 @@ char DriveOf(std::string_view specification, char currentDrive) {
 // What one find-first asks for.
 struct SearchRequest {
   std::string_view pattern;
-  std::array<Byte, kTemplateLength> searchTemplate;
+  dos::FcbName searchTemplate;
   Byte attributes;
 };
 
@@ -109,9 +83,10 @@ bool Matches(const SearchRequest& request, std::string_view hostName, std::strin
 // The drive, the template and the attribute mask, as they open the search state.
 std::array<Byte, kHeaderLength> SearchHeader(char drive, const SearchRequest& request) {
   std::array<Byte, kHeaderLength> header{};
-  header[0] = static_cast<Byte>(drive - 'A' + 1);
-  std::copy(request.searchTemplate.begin(), request.searchTemplate.end(), header.begin() + 1);
-  header[kHeaderLength - 1] = request.attributes;
+  header[dos::kDriveOffset] = static_cast<Byte>(drive - 'A' + 1);
+  std::copy(request.searchTemplate.begin(), request.searchTemplate.end(),
+            header.begin() + dos::kTemplateOffset);
+  header[dos::kAttributeOffset] = request.attributes;
   return header;
 }
 
@@ -169,38 +144,18 @@ std::vector<FoundEntry> HostMatches(const std::string& hostDirectory,
 
 }  // namespace
 
-std::array<Byte, 11> SearchTemplate(std::string_view pattern) {
-  std::array<Byte, kTemplateLength> searchTemplate{};
-  searchTemplate.fill(' ');
+dos::FcbName SearchTemplate(std::string_view pattern) {
   const std::size_t dot = pattern.find('.');
-  FillTemplatePart(pattern.substr(0, dot), searchTemplate.data(), kTemplateNameLength);
+  std::string_view extension;
   if (dot != std::string_view::npos) {
-    std::string_view extension = pattern.substr(dot + 1);
+    extension = pattern.substr(dot + 1);
     extension = extension.substr(0, extension.find('.'));
-    FillTemplatePart(extension, searchTemplate.data() + kTemplateNameLength,
-                     kTemplateLength - kTemplateNameLength);
   }
-  return searchTemplate;
+  return dos::MakeTemplate(pattern.substr(0, dot), extension);
 }
 
-bool MatchesTemplate(const std::array<Byte, 11>& searchTemplate, std::string_view shortName) {
-  std::array<Byte, kTemplateLength> name{};
-  name.fill(' ');
-  const std::size_t dot = shortName.find('.');
-  const std::string_view base = shortName.substr(0, dot);
-  std::copy_n(base.begin(), std::min(base.size(), kTemplateNameLength), name.begin());
-  if (dot != std::string_view::npos) {
-    const std::string_view extension = shortName.substr(dot + 1);
-    std::copy_n(extension.begin(),
-                std::min(extension.size(), kTemplateLength - kTemplateNameLength),
-                name.begin() + kTemplateNameLength);
-  }
-  for (std::size_t i = 0; i < kTemplateLength; ++i) {
-    if (searchTemplate[i] != '?' && searchTemplate[i] != Upper(static_cast<char>(name[i]))) {
-      return false;
-    }
-  }
-  return true;
+bool MatchesTemplate(const dos::FcbName& searchTemplate, std::string_view shortName) {
+  return dos::TemplateMatches(searchTemplate, dos::LayOutName(shortName));
 }
 
 bool MatchesHostName(std::string_view pattern, std::string_view hostName) {
@@ -214,7 +169,7 @@ bool MatchesHostName(std::string_view pattern, std::string_view hostName) {
       starAt = at++;
       starName = name;
     } else if (at < pattern.size() &&
-               (pattern[at] == '?' || Upper(pattern[at]) == Upper(hostName[name]))) {
+               (pattern[at] == '?' || dos::Capital(pattern[at]) == dos::Capital(hostName[name]))) {
       ++at;
       ++name;
     } else if (starAt != std::string_view::npos) {
@@ -296,15 +251,7 @@ bool FileSearch::Deliver(Byte* area, std::size_t slot, std::uint32_t index) {
   const std::uint32_t next = index + 1;
   PutWord(area + kIndexLowOffset, static_cast<std::uint16_t>(next & 0xFFFF));
   area[kIndexHighOffset] = static_cast<Byte>(next >> 16);
-  area[toolkit::kFoundAttributeOffset] = match.attribute;
-  PutWord(area + kTimeOffset, match.time);
-  PutWord(area + kDateOffset, match.date);
-  PutWord(area + kSizeOffset, static_cast<std::uint16_t>(match.size & 0xFFFF));
-  PutWord(area + kSizeOffset + 2, static_cast<std::uint16_t>(match.size >> 16));
-  Byte* name = area + toolkit::kFoundNameOffset;
-  std::fill_n(name, toolkit::kFoundNameSize, Byte{0});
-  std::copy_n(match.shortName.begin(),
-              std::min(match.shortName.size(), toolkit::kFoundNameSize - 1), name);
+  dos::WriteFound(area, match);
   return true;
 }
 

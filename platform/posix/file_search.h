@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/search_record.h"
 #include "toolkit/services.h"
 
 namespace posix {
@@ -28,25 +29,18 @@ using toolkit::Byte;
 
 // The pattern in the 11-byte FCB form that DOS matches against: name and extension padded
 // with blanks, "*" turned into "?" up to the end of its part, letters in capitals.
-std::array<Byte, 11> SearchTemplate(std::string_view pattern);
+dos::FcbName SearchTemplate(std::string_view pattern);
 
 // Does the 8.3 name match the template by DOS's rules (a "?" matches any character, a blank
 // included)?
-bool MatchesTemplate(const std::array<Byte, 11>& searchTemplate, std::string_view shortName);
+bool MatchesTemplate(const dos::FcbName& searchTemplate, std::string_view shortName);
 
 // Does the host name match the pattern by the same wildcards ("*" any run of characters, "?"
 // one character, letters compared under case folding)? A final ".*" may also match nothing, so
 // "*.*" matches every name, as it does for long names elsewhere.
 bool MatchesHostName(std::string_view pattern, std::string_view hostName);
 
-// One entry that a search found, as the transfer area reports it.
-struct FoundEntry {
-  Byte attribute = 0;
-  std::uint16_t time = 0;
-  std::uint16_t date = 0;
-  std::uint32_t size = 0;
-  std::string shortName;
-};
+using dos::FoundEntry;
 
 class FileSearch {
  public:

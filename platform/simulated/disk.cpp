@@ -1,18 +1,15 @@
 // Simulated PC. Names, paths and directories of the simulated disks.
 #include <algorithm>
 
+#include "platform/dos/bytes.h"
 #include "platform/simulated/machine.h"
 
 namespace simulated {
 
 namespace {
 
-constexpr std::size_t kNameLength = 8;
-constexpr std::size_t kExtensionLength = 3;
-
-char Fold(char character) {
-  return character >= 'a' && character <= 'z' ? static_cast<char>(character - 0x20) : character;
-}
+using dos::kExtensionLength;
+using dos::kNameLength;
 
 // Characters that DOS allows in a directory entry's name; bytes from 80h up are allowed too.
 bool IsNameCharacter(char character) {
@@ -35,20 +32,8 @@ bool IsSeparator(char character) {
 ShortName DotName(std::size_t dots) {
   ShortName name;
   name.fill(' ');
-  std::fill_n(name.begin(), dots, '.');
+  std::fill_n(name.begin(), dots, Byte{'.'});
   return name;
-}
-
-// Fills one field of a template: "*" makes the rest of the field "?", and what follows it in
-// the field is passed over, as DOS does.
-void FillTemplateField(std::string_view text, char* field, std::size_t length) {
-  for (std::size_t at = 0; at < length && at < text.size(); ++at) {
-    if (text[at] == '*') {
-      std::fill(field + at, field + length, '?');
-      return;
-    }
-    field[at] = Fold(text[at]);
-  }
 }
 
 // One directory step of a path. "." and ".." are the entries of the same names in a
@@ -78,25 +63,16 @@ bool IsValidShortName(std::string_view name) {
 
 std::optional<ShortName> MakeShortName(std::string_view name) {
   if (!IsValidShortName(name)) return std::nullopt;
-  ShortName shortName;
-  shortName.fill(' ');
-  const std::size_t dot = std::min(name.find('.'), name.size());
-  for (std::size_t at = 0; at < dot; ++at) shortName[at] = Fold(name[at]);
-  for (std::size_t at = dot + 1; at < name.size(); ++at) {
-    shortName[kNameLength + at - dot - 1] = Fold(name[at]);
-  }
-  return shortName;
+  return dos::LayOutName(name);
 }
 
 // The template of a search name. Its name field is what stands before the first full stop,
 // its extension what follows it; "." and ".." stand for the entries of those names. A field
 // longer than its 8 or 3 characters gives no template, so the search matches nothing rather
 // than the name cut short.
-std::optional<ShortName> MakeTemplate(std::string_view name) {
+std::optional<ShortName> SearchTemplate(std::string_view name) {
   if (name == ".") return DotName(1);
   if (name == "..") return DotName(2);
-  ShortName pattern;
-  pattern.fill(' ');
   const std::size_t dot = std::min(name.find('.'), name.size());
   const std::string_view base = name.substr(0, dot);
   const std::string_view extension = dot < name.size() ? name.substr(dot + 1) : "";
@@ -105,24 +81,13 @@ std::optional<ShortName> MakeTemplate(std::string_view name) {
     return star > length;
   };
   if (overlong(base, kNameLength) || overlong(extension, kExtensionLength)) return std::nullopt;
-  FillTemplateField(base, pattern.data(), kNameLength);
-  FillTemplateField(extension, pattern.data() + kNameLength, kExtensionLength);
-  return pattern;
-}
-
-// "?" takes any character, the blank that pads a field included: so it matches one
-// character or none at the end of a field.
-bool TemplateMatches(const ShortName& pattern, const ShortName& name) {
-  for (std::size_t at = 0; at < pattern.size(); ++at) {
-    if (pattern[at] != '?' && pattern[at] != name[at]) return false;
-  }
-  return true;
+  return dos::MakeTemplate(base, extension);
 }
 
 std::string DisplayName(const ShortName& name) {
-  const auto trimmed = [](const char* field, std::size_t length) {
+  const auto trimmed = [](const Byte* field, std::size_t length) {
     while (length > 0 && field[length - 1] == ' ') --length;
-    return std::string(field, length);
+    return std::string(field, field + length);
   };
   std::string shown = trimmed(name.data(), kNameLength);
   const std::string extension = trimmed(name.data() + kNameLength, kExtensionLength);
@@ -134,7 +99,7 @@ ResolvedPath ResolvePath(const SimulatedPc::Machine& machine, std::string_view p
   ResolvedPath resolved;
   resolved.drive = machine.currentDrive;
   if (path.size() >= 2 && path[1] == ':') {
-    const char letter = Fold(path[0]);
+    const char letter = dos::Capital(path[0]);
     resolved.drive = letter >= 'A' && letter <= 'Z' ? letter - 'A' : -1;
     path.remove_prefix(2);
   }

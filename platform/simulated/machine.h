@@ -15,13 +15,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/search_record.h"
 #include "platform/simulated/simulated_pc.h"
 
 namespace simulated {
 
-// A name as a directory entry holds it: eight name and three extension characters, blank
-// padded, letters in capitals. A search template has the same form with "?" for any character.
-using ShortName = std::array<char, 11>;
+// A name as a directory entry holds it, and a search template.
+using ShortName = dos::FcbName;
 
 struct Directory;
 
@@ -116,9 +116,8 @@ struct SimulatedPc::Machine {
 
 // Paths and directories (disk.cpp).
 bool IsValidShortName(std::string_view name);
-std::optional<ShortName> MakeShortName(std::string_view name);  // none for no 8.3 name
-std::optional<ShortName> MakeTemplate(std::string_view name);   // none: matches nothing
-bool TemplateMatches(const ShortName& pattern, const ShortName& name);
+std::optional<ShortName> MakeShortName(std::string_view name);   // none for no 8.3 name
+std::optional<ShortName> SearchTemplate(std::string_view name);  // none: matches nothing
 std::string DisplayName(const ShortName& name);
 ResolvedPath ResolvePath(const SimulatedPc::Machine& machine, std::string_view path);
 DirectoryEntry* FindEntry(Directory& directory, const ShortName& name);

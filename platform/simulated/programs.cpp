@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/dos/bytes.h"
 #include "platform/simulated/machine.h"
 #include "platform/simulated/program_services.h"
 
@@ -19,14 +20,7 @@ constexpr std::size_t kLongestEnvironment = 32768;
 // A memory block owned by a program that is still being loaded.
 constexpr std::uint16_t kLoadingOwner = 0xFFFF;
 
-char Fold(char character) {
-  return character >= 'a' && character <= 'z' ? static_cast<char>(character - 0x20) : character;
-}
-
-void PutWord(Byte* at, std::uint16_t word) {
-  at[0] = static_cast<Byte>(word & 0xFF);
-  at[1] = static_cast<Byte>(word >> 8);
-}
+using dos::PutWord;
 
 // The path that DOS 3 writes behind the environment: a word count of 1 and the program's
 // full path.
@@ -82,7 +76,7 @@ void ParseFcbField(std::string_view text, std::size_t& at, Byte* field, std::siz
       std::fill(field + filled, field + length, Byte{'?'});
       filled = length;
     } else if (filled < length) {
-      field[filled++] = static_cast<Byte>(Fold(text[at]));
+      field[filled++] = static_cast<Byte>(dos::Capital(text[at]));
     }
   }
 }
@@ -91,7 +85,7 @@ void ParseFcbWord(std::string_view text, std::size_t& at, toolkit::FileControlBl
   fcb = toolkit::BlankFcb();
   while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
   if (at + 1 < text.size() && text[at + 1] == ':') {
-    const char letter = Fold(text[at]);
+    const char letter = dos::Capital(text[at]);
     if (letter >= 'A' && letter <= 'Z') {
       fcb[0] = static_cast<Byte>(letter - 'A' + 1);
       at += 2;
