@@ -1,14 +1,11 @@
 // POSIX only. Capturing a built-in command's standard streams in this process.
 #include "builtin_run.h"
 
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 namespace builtins_test {
@@ -115,59 +112,6 @@ CapturedRun RunCaptured(const std::function<posix::ProcessEnd()>& command,
   close(outputFile);
   close(errorFile);
   return run;
-}
-
-TemporaryFolder::TemporaryFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "builtins-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("mkdtemp failed");
-  }
-  path_ = pattern;
-}
-
-TemporaryFolder::~TemporaryFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-std::string TemporaryFolder::Write(const std::string& name, const std::string& contents,
-                                   unsigned mode) const {
-  const std::string path = path_ + "/" + name;
-  std::ofstream(path, std::ios::binary) << contents;
-  chmod(path.c_str(), static_cast<mode_t>(mode));
-  return path;
-}
-
-std::string TemporaryFolder::MakeDirectory(const std::string& name) const {
-  const std::string path = path_ + "/" + name;
-  std::filesystem::create_directories(path);
-  return path;
-}
-
-ScopedVariable::ScopedVariable(const char* name, const std::string& value) : name_(name) {
-  if (const char* old = std::getenv(name); old != nullptr) {
-    hadValue_ = true;
-    oldValue_ = old;
-  }
-  setenv(name, value.c_str(), 1);
-}
-
-ScopedVariable::~ScopedVariable() {
-  if (hadValue_) {
-    setenv(name_, oldValue_.c_str(), 1);
-  } else {
-    unsetenv(name_);
-  }
-}
-
-ScopedWorkingDirectory::ScopedWorkingDirectory(const std::string& directory)
-    : oldDirectory_(std::filesystem::current_path().string()) {
-  std::filesystem::current_path(directory);
-}
-
-ScopedWorkingDirectory::~ScopedWorkingDirectory() {
-  std::error_code ignored;
-  std::filesystem::current_path(oldDirectory_, ignored);
 }
 
 }  // namespace builtins_test

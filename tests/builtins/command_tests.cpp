@@ -9,16 +9,18 @@
 
 #include "builtin_run.h"
 #include "platform/posix/builtins/builtins.h"
+#include "support/scoped_state.h"
+#include "support/temporary_folder.h"
 
 namespace {
 
 using builtins_test::CapturedRun;
 using builtins_test::RunCaptured;
-using builtins_test::ScopedVariable;
-using builtins_test::ScopedWorkingDirectory;
-using builtins_test::TemporaryFolder;
 using posix::CommandInterpreter;
 using posix::ProcessEnd;
+using test_support::ScopedVariable;
+using test_support::ScopedWorkingDirectory;
+using test_support::TemporaryFolder;
 
 CapturedRun Command(const std::string& tail) {
   return RunCaptured([&] { return CommandInterpreter(tail); });

@@ -8,15 +8,17 @@
 
 #include "builtin_run.h"
 #include "platform/posix/builtins/builtins.h"
+#include "support/scoped_state.h"
+#include "support/temporary_folder.h"
 
 namespace {
 
 using builtins_test::CapturedRun;
 using builtins_test::RunCaptured;
-using builtins_test::ScopedWorkingDirectory;
-using builtins_test::TemporaryFolder;
 using posix::FindCommand;
 using posix::ProcessEnd;
+using test_support::ScopedWorkingDirectory;
+using test_support::TemporaryFolder;
 
 // FIND reads this much at a time; the cases below put lines and words across that boundary.
 constexpr std::size_t kReadSize = 256 * 1024;

@@ -9,48 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace end_to_end {
-
-namespace fs = std::filesystem;
-
-TemporaryFolder::TemporaryFolder() {
-  std::string pattern = (fs::temp_directory_path() / "tools-e2e-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TemporaryFolder::~TemporaryFolder() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
-std::string TemporaryFolder::Write(const std::string& relativePath, const std::string& contents,
-                                   unsigned mode) const {
-  const fs::path file = fs::path(path_) / relativePath;
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << contents;
-  fs::permissions(file, static_cast<fs::perms>(mode));
-  return file.string();
-}
-
-std::string TemporaryFolder::MakeDirectory(const std::string& relativePath) const {
-  const fs::path directory = fs::path(path_) / relativePath;
-  fs::create_directories(directory);
-  return directory.string();
-}
-
-std::string TemporaryFolder::Read(const std::string& relativePath) const {
-  std::ifstream in(fs::path(path_) / relativePath, std::ios::binary);
-  std::stringstream contents;
-  contents << in.rdbuf();
-  return contents.str();
-}
 
 namespace {
 

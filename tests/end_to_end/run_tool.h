@@ -13,25 +13,6 @@ struct ToolRun {
   int exitStatus = -1;  // the exit status, or -1 when the tool did not exit normally
 };
 
-// A temporary directory, removed with everything in it when the object goes.
-class TemporaryFolder {
- public:
-  TemporaryFolder();
-  ~TemporaryFolder();
-  TemporaryFolder(const TemporaryFolder&) = delete;
-  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-  const std::string& Path() const { return path_; }
-  // Writes a file below the folder (creating its directories); `mode` as for chmod.
-  std::string Write(const std::string& relativePath, const std::string& contents,
-                    unsigned mode = 0644) const;
-  std::string MakeDirectory(const std::string& relativePath) const;
-  std::string Read(const std::string& relativePath) const;
-
- private:
-  std::string path_;
-};
-
 // Runs `program` with `arguments` in `directory`, with exactly the environment `environment`
 // and standard input from `input`.
 ToolRun RunTool(const std::string& program, const std::vector<std::string>& arguments,

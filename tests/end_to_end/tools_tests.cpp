@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "end_to_end/run_tool.h"
+#include "support/temporary_folder.h"
 
 namespace end_to_end {
 namespace {
+
+using test_support::TemporaryFolder;
 
 const std::string kWordhunt = WORDHUNT_BINARY;
 const std::string kTellexit = TELLEXIT_BINARY;
