@@ -11,16 +11,14 @@
 #include "platform/posix/file_search.h"
 #include "platform/posix/posix_services.h"
 #include "posix/host_folder.h"
+#include "support/dos_text.h"
 
 namespace posix {
 namespace {
 
 using posix_tests::HostFolder;
+using test_support::AsText;
 using toolkit::Byte;
-
-const Byte* Text(const std::string& text) {
-  return reinterpret_cast<const Byte*>(text.c_str());
-}
 
 std::string FoundName(const std::array<Byte, 128>& area) {
   return reinterpret_cast<const char*>(area.data() + toolkit::kFoundNameOffset);
@@ -46,7 +44,7 @@ class FileSearchTest : public ::testing::Test {
   // Every name that a search reports, in order.
   std::vector<std::string> FindAll(const std::string& specification, Byte attributes = 0) {
     std::vector<std::string> names;
-    if (!dos.FindFirst(Text(specification), attributes)) return names;
+    if (!dos.FindFirst(AsText(specification), attributes)) return names;
     do names.push_back(FoundName(area));
     while (dos.FindNext());
     return names;
@@ -98,7 +96,7 @@ TEST_F(FileSearchTest, TheSystemDriveListsTheBuiltInCommandsAndNoOtherLetterIsAD
 }
 
 TEST_F(FileSearchTest, TheFoundEntryCarriesAttributeSizeAndName) {
-  ASSERT_TRUE(dos.FindFirst(Text(folder.DosPath() + "A.TXT"), 0));
+  ASSERT_TRUE(dos.FindFirst(AsText(folder.DosPath() + "A.TXT"), 0));
   EXPECT_EQ(area[toolkit::kFoundAttributeOffset], toolkit::kAttributeArchive);
   EXPECT_EQ(area[0x1A], 5);
   EXPECT_EQ(area[0x1B] | area[0x1C] | area[0x1D], 0);
@@ -107,7 +105,7 @@ TEST_F(FileSearchTest, TheFoundEntryCarriesAttributeSizeAndName) {
 }
 
 TEST_F(FileSearchTest, TheSearchLivesInTheFirst21BytesOfTheTransferArea) {
-  ASSERT_TRUE(dos.FindFirst(Text(folder.DosPath() + "*.TXT"), 0));
+  ASSERT_TRUE(dos.FindFirst(AsText(folder.DosPath() + "*.TXT"), 0));
   EXPECT_EQ(area[0], 3) << "drive C:";
   EXPECT_EQ(std::string(area.begin() + 1, area.begin() + 12), "????????TXT");
   const std::array<Byte, 128> saved = area;
@@ -133,8 +131,8 @@ TEST_F(FileSearchTest, TheSearchLivesInTheFirst21BytesOfTheTransferArea) {
 }
 
 TEST_F(FileSearchTest, AFailedFindFirstEndsTheSearchThatTheAreaHeld) {
-  ASSERT_TRUE(dos.FindFirst(Text(folder.DosPath() + "*.TXT"), 0));
-  EXPECT_FALSE(dos.FindFirst(Text(folder.DosPath() + "*.XYZ"), 0));
+  ASSERT_TRUE(dos.FindFirst(AsText(folder.DosPath() + "*.TXT"), 0));
+  EXPECT_FALSE(dos.FindFirst(AsText(folder.DosPath() + "*.XYZ"), 0));
   EXPECT_FALSE(dos.FindNext());
 }
 
@@ -146,11 +144,11 @@ TEST_F(FileSearchTest, TheDirectoryIsReadAfreshAtEveryFindFirst) {
 
 TEST_F(FileSearchTest, AbandonedSearchesGiveWayToNewOnesWhileTheLatestGoOn) {
   const std::string specification = folder.DosPath() + "*.TXT";
-  ASSERT_TRUE(dos.FindFirst(Text(specification), 0));
+  ASSERT_TRUE(dos.FindFirst(AsText(specification), 0));
   const std::array<Byte, 128> oldest = area;
   std::vector<std::array<Byte, 128>> recent;
   for (int i = 0; i < 100; ++i) {
-    ASSERT_TRUE(dos.FindFirst(Text(specification), 0));
+    ASSERT_TRUE(dos.FindFirst(AsText(specification), 0));
     recent.push_back(area);
   }
   area = oldest;
@@ -172,7 +170,7 @@ TEST(LargeHostDirectory, AHundredThousandFilesAreSearchedInOrder) {
   PosixServices dos("", std::string(1, '\0'), nullptr);
   std::array<Byte, 128> area{};
   dos.SetTransferAddress(area.data());
-  ASSERT_TRUE(dos.FindFirst(Text(folder.DosPath() + "*.DAT"), 0));
+  ASSERT_TRUE(dos.FindFirst(AsText(folder.DosPath() + "*.DAT"), 0));
   EXPECT_EQ(FoundName(area), "FILE10~1.DAT");
   std::set<std::string> names{FoundName(area)};
   while (dos.FindNext()) names.insert(FoundName(area));

@@ -10,17 +10,15 @@
 #include "platform/posix/posix_services.h"
 #include "platform/trace/service_trace.h"
 #include "posix/host_folder.h"
+#include "support/dos_text.h"
 #include "toolkit/toolkit_state.h"
 
 namespace posix {
 namespace {
 
 using posix_tests::HostFolder;
+using test_support::AsText;
 using toolkit::Byte;
-
-const Byte* Text(const std::string& text) {
-  return reinterpret_cast<const Byte*>(text.c_str());
-}
 
 // An EXEC block with an empty tail and blank FCBs, as TELLEXIT passes it.
 struct EmptyRequest {
@@ -63,12 +61,12 @@ TEST(LoadAndExecute, RunsHostProgramsWithTheTailAndKeepsTheReturnCodeUntilItIsRe
   std::copy(tail.begin(), tail.end(), tailBytes.begin());
   request.block.commandTail = tailBytes.data();
 
-  ASSERT_TRUE(dos.LoadAndExecute(Text(folder.DosPath() + "ARGS.SH"), request.block));
+  ASSERT_TRUE(dos.LoadAndExecute(AsText(folder.DosPath() + "ARGS.SH"), request.block));
   // A start that fails leaves the word as it was; a read clears it.
-  EXPECT_FALSE(dos.LoadAndExecute(Text(folder.DosPath() + "plain.txt"), request.block));
-  EXPECT_FALSE(dos.LoadAndExecute(Text(folder.DosPath() + "missing.sh"), request.block));
-  EXPECT_FALSE(dos.LoadAndExecute(Text("args.sh"), request.block)) << "a bare name";
-  EXPECT_FALSE(dos.LoadAndExecute(Text("Z:\\args.sh"), request.block));
+  EXPECT_FALSE(dos.LoadAndExecute(AsText(folder.DosPath() + "plain.txt"), request.block));
+  EXPECT_FALSE(dos.LoadAndExecute(AsText(folder.DosPath() + "missing.sh"), request.block));
+  EXPECT_FALSE(dos.LoadAndExecute(AsText("args.sh"), request.block)) << "a bare name";
+  EXPECT_FALSE(dos.LoadAndExecute(AsText("Z:\\args.sh"), request.block));
   EXPECT_EQ(dos.GetReturnCode(), 0x0005);
   EXPECT_EQ(dos.GetReturnCode(), 0x0000);
 }
@@ -79,9 +77,9 @@ TEST(LoadAndExecute, AChildEndedBySignalGivesItsTerminationType) {
   folder.Write("terminated", "#!/bin/sh\nkill -TERM $$\nexit 9\n", 0755);
   PosixServices dos("", std::string(1, '\0'), nullptr);
   EmptyRequest request;
-  ASSERT_TRUE(dos.LoadAndExecute(Text(folder.DosPath() + "interrupted"), request.block));
+  ASSERT_TRUE(dos.LoadAndExecute(AsText(folder.DosPath() + "interrupted"), request.block));
   EXPECT_EQ(dos.GetReturnCode(), 0x0100);
-  ASSERT_TRUE(dos.LoadAndExecute(Text(folder.DosPath() + "terminated"), request.block));
+  ASSERT_TRUE(dos.LoadAndExecute(AsText(folder.DosPath() + "terminated"), request.block));
   EXPECT_EQ(dos.GetReturnCode(), 0x020F);
 }
 
@@ -93,7 +91,7 @@ TEST(SelectDisk, OnlyCAndZAreDrives) {
   EXPECT_EQ(dos.CurrentDrive(), 'C');
   dos.SelectDisk(25);
   EXPECT_EQ(dos.CurrentDrive(), 'Z');
-  ASSERT_TRUE(dos.FindFirst(Text("F*.*"), 0));
+  ASSERT_TRUE(dos.FindFirst(AsText("F*.*"), 0));
   EXPECT_STREQ(reinterpret_cast<const char*>(area.data() + toolkit::kFoundNameOffset), "FIND.COM");
   dos.SelectDisk(3);
   EXPECT_EQ(dos.CurrentDrive(), 'Z');
@@ -164,12 +162,12 @@ TEST(Trace, AppendsOneLinePerTracedCallInOrder) {
     dos.ResizeMemoryBlock(kPspSegment, 160);
     dos.SetTransferAddress(area.data());
     dos.SelectDisk(2);
-    ASSERT_TRUE(dos.FindFirst(Text(folder.DosPath() + "*.TXT"), 0));
+    ASSERT_TRUE(dos.FindFirst(AsText(folder.DosPath() + "*.TXT"), 0));
     ASSERT_TRUE(dos.FindNext());
     ASSERT_FALSE(dos.FindNext());
-    ASSERT_FALSE(dos.FindFirst(Text("nothing"), 0));
+    ASSERT_FALSE(dos.FindFirst(AsText("nothing"), 0));
     EmptyRequest request;
-    ASSERT_TRUE(dos.LoadAndExecute(Text(folder.DosPath() + "exit7"), request.block));
+    ASSERT_TRUE(dos.LoadAndExecute(AsText(folder.DosPath() + "exit7"), request.block));
     dos.GetReturnCode();
     dos.Terminate(0);
   }

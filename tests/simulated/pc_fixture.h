@@ -8,21 +8,16 @@
 #include <vector>
 
 #include "platform/simulated/simulated_pc.h"
+#include "support/dos_text.h"
 
 namespace simulated_test {
 
 using simulated::ExitStatus;
 using simulated::RunningProgram;
 using simulated::SimulatedPc;
+using test_support::AsText;
+using test_support::FromText;
 using toolkit::Byte;
-
-inline const Byte* AsText(const std::string& text) {
-  return reinterpret_cast<const Byte*>(text.c_str());
-}
-
-inline std::string FromText(const Byte* text) {
-  return reinterpret_cast<const char*>(text);
-}
 
 // Adds a program at `path` whose behaviour is `body`, ending normally with code 0.
 inline void AddBody(SimulatedPc& pc, const std::string& path,

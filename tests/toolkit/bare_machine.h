@@ -4,8 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "toolkit/services.h"
 #include "toolkit/toolkit_state.h"
@@ -43,24 +41,5 @@ class BareMachine : public toolkit::Services {
   int resizedParagraphs = -1;
   int terminatedWith = -1;
 };
-
-inline const Byte* AsText(const std::string& text) {
-  return reinterpret_cast<const Byte*>(text.c_str());
-}
-
-inline std::string FromText(const Byte* text) {
-  return reinterpret_cast<const char*>(text);
-}
-
-// An environment block: each entry with its NUL, closed by an empty entry.
-inline std::vector<Byte> EnvironmentBlock(const std::vector<std::string>& entries) {
-  std::vector<Byte> block;
-  for (const std::string& entry : entries) {
-    block.insert(block.end(), entry.begin(), entry.end());
-    block.push_back(0);
-  }
-  block.push_back(0);
-  return block;
-}
 
 }  // namespace toolkit_test

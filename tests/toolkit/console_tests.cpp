@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/simulated/simulated_pc.h"
+#include "support/dos_text.h"
 #include "toolkit/console.h"
 #include "toolkit/toolkit_state.h"
 
@@ -16,14 +17,11 @@ namespace {
 using simulated::ExitStatus;
 using simulated::RunningProgram;
 using simulated::SimulatedPc;
+using test_support::AsText;
 using toolkit::Byte;
 using toolkit::Program;
 
 const std::string kEsc = "\x1B";
-
-const Byte* AsText(const std::string& text) {
-  return reinterpret_cast<const Byte*>(text.c_str());
-}
 
 enum class Path { kBios, kDos };
 

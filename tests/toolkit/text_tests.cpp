@@ -4,15 +4,13 @@
 #include <array>
 #include <string>
 
+#include "support/dos_text.h"
 #include "toolkit/text.h"
 
 namespace {
 
+using test_support::AsText;
 using toolkit::Byte;
-
-const Byte* AsText(const std::string& text) {
-  return reinterpret_cast<const Byte*>(text.data());
-}
 
 // A destination buffer filled with a guard pattern, so a byte written too far shows.
 struct Buffer {

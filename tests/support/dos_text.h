@@ -1,0 +1,20 @@
+// Portable. Host strings as the NUL-ended texts of 8-bit characters that the services take and
+// give.
+#pragma once
+
+#include <string>
+
+#include "toolkit/services.h"
+
+namespace test_support {
+
+// The text of a string, valid while the string lives and is not changed.
+inline const toolkit::Byte* AsText(const std::string& text) {
+  return reinterpret_cast<const toolkit::Byte*>(text.c_str());
+}
+
+inline std::string FromText(const toolkit::Byte* text) {
+  return reinterpret_cast<const char*>(text);
+}
+
+}  // namespace test_support
