@@ -18,11 +18,9 @@ namespace {
 
 using posix_tests::HostFolder;
 using test_support::AsText;
+using test_support::FoundName;
+using test_support::TransferArea;
 using toolkit::Byte;
-
-std::string FoundName(const std::array<Byte, 128>& area) {
-  return reinterpret_cast<const char*>(area.data() + toolkit::kFoundNameOffset);
-}
 
 class FileSearchTest : public ::testing::Test {
  protected:
@@ -52,7 +50,7 @@ class FileSearchTest : public ::testing::Test {
 
   HostFolder folder;
   PosixServices dos;
-  std::array<Byte, 128> area{};
+  TransferArea area{};
 };
 
 TEST_F(FileSearchTest, ListsRegularFilesByTheirDosNamesInHostOrder) {
@@ -108,7 +106,7 @@ TEST_F(FileSearchTest, TheSearchLivesInTheFirst21BytesOfTheTransferArea) {
   ASSERT_TRUE(dos.FindFirst(AsText(folder.DosPath() + "*.TXT"), 0));
   EXPECT_EQ(area[0], 3) << "drive C:";
   EXPECT_EQ(std::string(area.begin() + 1, area.begin() + 12), "????????TXT");
-  const std::array<Byte, 128> saved = area;
+  const TransferArea saved = area;
 
   // A command tail built over the area, as a tool does before it runs a child, ends the search.
   const std::string tail = "\x10 \"word\" A.TXT \r";
@@ -121,7 +119,7 @@ TEST_F(FileSearchTest, TheSearchLivesInTheFirst21BytesOfTheTransferArea) {
   EXPECT_EQ(FoundName(area), "LONGNA~1.TXT");
 
   // A copy of the state is a search of its own, in any transfer area.
-  std::array<Byte, 128> other = area;
+  TransferArea other = area;
   dos.SetTransferAddress(other.data());
   ASSERT_TRUE(dos.FindNext());
   EXPECT_EQ(FoundName(other), "B.TXT");
@@ -145,8 +143,8 @@ TEST_F(FileSearchTest, TheDirectoryIsReadAfreshAtEveryFindFirst) {
 TEST_F(FileSearchTest, AbandonedSearchesGiveWayToNewOnesWhileTheLatestGoOn) {
   const std::string specification = folder.DosPath() + "*.TXT";
   ASSERT_TRUE(dos.FindFirst(AsText(specification), 0));
-  const std::array<Byte, 128> oldest = area;
-  std::vector<std::array<Byte, 128>> recent;
+  const TransferArea oldest = area;
+  std::vector<TransferArea> recent;
   for (int i = 0; i < 100; ++i) {
     ASSERT_TRUE(dos.FindFirst(AsText(specification), 0));
     recent.push_back(area);
@@ -168,7 +166,7 @@ TEST(LargeHostDirectory, AHundredThousandFilesAreSearchedInOrder) {
     close(descriptor);
   }
   PosixServices dos("", std::string(1, '\0'), nullptr);
-  std::array<Byte, 128> area{};
+  TransferArea area{};
   dos.SetTransferAddress(area.data());
   ASSERT_TRUE(dos.FindFirst(AsText(folder.DosPath() + "*.DAT"), 0));
   EXPECT_EQ(FoundName(area), "FILE10~1.DAT");

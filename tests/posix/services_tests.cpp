@@ -18,6 +18,8 @@ namespace {
 
 using posix_tests::HostFolder;
 using test_support::AsText;
+using test_support::FoundName;
+using test_support::TransferArea;
 using toolkit::Byte;
 
 // An EXEC block with an empty tail and blank FCBs, as TELLEXIT passes it.
@@ -85,14 +87,14 @@ TEST(LoadAndExecute, AChildEndedBySignalGivesItsTerminationType) {
 
 TEST(SelectDisk, OnlyCAndZAreDrives) {
   PosixServices dos("", std::string(1, '\0'), nullptr);
-  std::array<Byte, 128> area{};
+  TransferArea area{};
   dos.SetTransferAddress(area.data());
   dos.SelectDisk(0);
   EXPECT_EQ(dos.CurrentDrive(), 'C');
   dos.SelectDisk(25);
   EXPECT_EQ(dos.CurrentDrive(), 'Z');
   ASSERT_TRUE(dos.FindFirst(AsText("F*.*"), 0));
-  EXPECT_STREQ(reinterpret_cast<const char*>(area.data() + toolkit::kFoundNameOffset), "FIND.COM");
+  EXPECT_EQ(FoundName(area), "FIND.COM");
   dos.SelectDisk(3);
   EXPECT_EQ(dos.CurrentDrive(), 'Z');
   dos.SelectDisk(2);
@@ -158,7 +160,7 @@ TEST(Trace, AppendsOneLinePerTracedCallInOrder) {
   folder.Write("trace.log", "earlier line\n");
   {
     PosixServices dos("", std::string(1, '\0'), traceFile.c_str());
-    std::array<Byte, 128> area{};
+    TransferArea area{};
     dos.ResizeMemoryBlock(kPspSegment, 160);
     dos.SetTransferAddress(area.data());
     dos.SelectDisk(2);

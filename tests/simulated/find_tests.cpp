@@ -15,12 +15,6 @@ namespace {
 using simulated::DosError;
 using namespace simulated_test;
 
-using TransferArea = std::array<Byte, toolkit::kTransferAreaSize>;
-
-std::string FoundName(const TransferArea& area) {
-  return FromText(area.data() + toolkit::kFoundNameOffset);
-}
-
 // Every name that one search yields, find-first and then find-next until no.
 std::vector<std::string> Names(toolkit::Services& dos, const std::string& specification,
                                Byte attributes) {

@@ -16,7 +16,9 @@ using simulated::ExitStatus;
 using simulated::RunningProgram;
 using simulated::SimulatedPc;
 using test_support::AsText;
+using test_support::FoundName;
 using test_support::FromText;
+using test_support::TransferArea;
 using toolkit::Byte;
 
 // Adds a program at `path` whose behaviour is `body`, ending normally with code 0.

@@ -2,6 +2,7 @@
 // give.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "toolkit/services.h"
@@ -15,6 +16,13 @@ inline const toolkit::Byte* AsText(const std::string& text) {
 
 inline std::string FromText(const toolkit::Byte* text) {
   return reinterpret_cast<const char*>(text);
+}
+
+using TransferArea = std::array<toolkit::Byte, toolkit::kTransferAreaSize>;
+
+// The name that the last find-first or find-next left in the transfer area.
+inline std::string FoundName(const TransferArea& area) {
+  return FromText(area.data() + toolkit::kFoundNameOffset);
 }
 
 }  // namespace test_support
