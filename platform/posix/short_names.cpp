@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/dos/bytes.h"
+
 namespace posix {
 
 namespace {
@@ -55,9 +57,7 @@ std::string AliasWithNumber(const AliasParts& parts, unsigned number) {
 
 std::string FoldCase(std::string_view text) {
   std::string folded(text);
-  for (char& character : folded) {
-    if (character >= 'a' && character <= 'z') character = static_cast<char>(character - 0x20);
-  }
+  for (char& character : folded) character = dos::Capital(character);
   return folded;
 }
 

@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 
+#include "platform/dos/bytes.h"
 #include "platform/simulated/machine.h"
 #include "platform/simulated/program_services.h"
 
@@ -18,7 +19,7 @@ constexpr std::uint16_t kLeastProgramParagraphs = 0x60;
 }
 
 int DriveIndex(char letter) {
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 0x20);
+  letter = dos::Capital(letter);
   if (letter < 'A' || letter > 'Z') SetUpFault(std::string("no drive letter: ") + letter);
   return letter - 'A';
 }
