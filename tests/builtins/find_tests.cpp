@@ -1,6 +1,8 @@
 // POSIX only. FIND on real files: the lines it prints, its messages and its exit codes, and its
 // handling of lines that cross the boundaries of its reads.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <random>
 #include <string>
@@ -142,6 +144,37 @@ TEST(FindCommandTest, AFileThatCannotBeReadIsReportedAndTheNextFollows) {
   EXPECT_EQ(run.standardError, "FIND: " + missing + ": No such file or directory\nFIND: " +
                                    directory + ": Is a directory\n");
   EXPECT_EQ(run.end.value, 2);
+}
+
+// Searching the file that the output goes to would print its lines into it again and again.
+TEST(FindCommandTest, TheFileThatTheOutputGoesToIsNotSearched) {
+  TemporaryFolder folder;
+  const std::string output = folder.Write("out.txt", "key one\n");
+  const std::string other = folder.Write("other.txt", "key two\n");
+  const std::string refusal = ": is the file the output goes to; not searched\n";
+  const int outputFile = open(output.c_str(), O_RDWR | O_APPEND);
+  ASSERT_GE(outputFile, 0);
+  // With files named, and filtering standard input.
+  const std::vector<std::pair<std::string, int>> cases = {
+      {"\"key\" " + other + " " + output, -1}, {"\"key\"", outputFile}};
+  for (const auto& [tail, input] : cases) {
+    const CapturedRun run = RunCaptured([&, tail = tail, input = input] {
+      const int savedOutput = dup(STDOUT_FILENO);
+      const int savedInput = dup(STDIN_FILENO);
+      dup2(outputFile, STDOUT_FILENO);
+      if (input >= 0) dup2(input, STDIN_FILENO);
+      const ProcessEnd end = FindCommand(tail);
+      dup2(savedOutput, STDOUT_FILENO);
+      dup2(savedInput, STDIN_FILENO);
+      close(savedOutput);
+      close(savedInput);
+      return end;
+    });
+    EXPECT_EQ(run.end.value, 2) << tail;
+    EXPECT_EQ(run.standardError, "FIND: " + (input >= 0 ? "standard input" : output) + refusal);
+  }
+  close(outputFile);
+  EXPECT_EQ(folder.Read("out.txt"), "key one\n" + Header(other) + "key two\n");
 }
 
 TEST(FindCommandTest, WithoutAWordItPrintsUsageAndEndsWithTwo) {

@@ -3,6 +3,7 @@
 // word. Built for speed: large reads, the word searched across the whole buffer, line bounds
 // found only around hits, and one buffered writer for all output.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -441,13 +442,43 @@ int OpenDosFile(std::string_view dosPath, std::string& hostSpelling) {
   return open(resolved->hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
 }
 
-// Searches one named file; false when it could not be opened or read.
+// The regular file that standard output writes to, if it is one.
+struct OutputFile {
+  bool regular = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+OutputFile StandardOutputFile() {
+  struct stat status {};
+  if (fstat(STDOUT_FILENO, &status) != 0 || !S_ISREG(status.st_mode)) {
+    return {};
+  }
+  return {true, status.st_dev, status.st_ino};
+}
+
+// Is `fd` the file that the output goes to? Searching it would read the lines just printed and
+// print them again, growing the file without end.
+bool IsOutputFile(int fd, const OutputFile& outputFile) {
+  struct stat status {};
+  return outputFile.regular && fstat(fd, &status) == 0 && status.st_dev == outputFile.device &&
+         status.st_ino == outputFile.inode;
+}
+
+constexpr std::string_view kOutputItself = "is the file the output goes to; not searched";
+
+// Searches one named file; false when it could not be opened or read, or is the output itself.
 // `scratch` holds the host spelling, then the header; one string serves every file.
-bool SearchNamedFile(LineScanner& scanner, OutputBuffer& output, std::string_view name,
-                     std::string& scratch, bool& lineFound) {
+bool SearchNamedFile(LineScanner& scanner, OutputBuffer& output, const OutputFile& outputFile,
+                     std::string_view name, std::string& scratch, bool& lineFound) {
   const int fd = OpenDosFile(name, scratch);
   if (fd < 0) {
     ReportProblem(output, name, std::strerror(errno));
+    return false;
+  }
+  if (IsOutputFile(fd, outputFile)) {
+    close(fd);
+    ReportProblem(output, name, kOutputItself);
     return false;
   }
   scratch.assign(kSeparatorLine);
@@ -475,9 +506,13 @@ ProcessEnd FindCommand(std::string_view tailText) {
   }
   OutputBuffer output(STDOUT_FILENO);
   LineScanner scanner(*request.word, output);
+  const OutputFile outputFile = StandardOutputFile();
   bool lineFound = false;
   bool trouble = false;
-  if (request.files.empty()) {
+  if (request.files.empty() && IsOutputFile(STDIN_FILENO, outputFile)) {
+    ReportProblem(output, "standard input", kOutputItself);
+    trouble = true;
+  } else if (request.files.empty()) {
     // Without files, FIND filters its standard input, as a DOS filter does.
     const ScanResult result = scanner.Scan(STDIN_FILENO, {});
     lineFound = result.lineFound;
@@ -491,7 +526,7 @@ ProcessEnd FindCommand(std::string_view tailText) {
     if (output.failed()) {
       break;
     }
-    trouble = !SearchNamedFile(scanner, output, name, scratch, lineFound) || trouble;
+    trouble = !SearchNamedFile(scanner, output, outputFile, name, scratch, lineFound) || trouble;
   }
   output.Flush();
   if (trouble || output.failed()) {
