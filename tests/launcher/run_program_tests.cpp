@@ -2,6 +2,7 @@
 // return code, and what it leaves in the toolkit state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "launcher/launcher_bench.h"
@@ -235,6 +236,64 @@ TEST(RunProgram, TrailingBlanksOfTheTailBecomeCarriageReturns) {
     ASSERT_EQ(bench.handed.size(), 1U) << c.text;
     EXPECT_EQ(Hex(bench.handed[0].commandTail), c.passed) << c.text;
     EXPECT_EQ(transferArea, c.transferArea) << c.text;
+  }
+}
+
+// What each way through RunProgram leaves in the fields that outlast it: programName and
+// pathValue are set on every call; shellPath only by the interpreter; the exec block and the
+// saved stack only by a request.
+TEST(RunProgram, LeavesEachFieldAsItsWayThroughDecides) {
+  struct Case {
+    std::vector<std::string> environment;
+    std::string child;
+    std::string name;
+    std::string pathValue;
+    std::string shellPath;
+    enum class Tail { kUntouched, kTransferArea, kPathBuffer } tail;
+  };
+  using Tail = Case::Tail;
+  const std::vector<std::string> noPath = {"COMSPEC=C:\\COMMAND.COM"};
+  const Case cases[] = {
+      {launcher_test::kExampleEnvironment, "", "B:", "C:\\DOS;C:\\UTIL", "guard", Tail::kUntouched},
+      {launcher_test::kExampleEnvironment, "C:\\DOS\\P.COM", "p", "C:\\DOS;C:\\UTIL", "guard",
+       Tail::kTransferArea},
+      {launcher_test::kExampleEnvironment, "C:\\COMMAND.COM", "x.bat", "C:\\DOS;C:\\UTIL",
+       "C:\\COMMAND.COM", Tail::kPathBuffer},
+      {noPath, "C:\\COMMAND.COM", "p", "", "C:\\COMMAND.COM", Tail::kPathBuffer},
+      {noPath, "", "B:", "", "guard", Tail::kUntouched},
+  };
+  for (const Case& c : cases) {
+    LauncherBench bench(c.environment);
+    bench.pc.CreateDrive('B');
+    if (!c.child.empty()) bench.AddChild(c.child);
+    bench.Host([&](Program& program) {
+      toolkit::ToolkitState& state = program.state;
+      Byte* text = LauncherBench::PutTail(program, " a \r");
+      const std::string guard = "guard";
+      std::copy(guard.begin(), guard.end() + 1, state.shellPath.begin());
+      Byte* const tailGuard = state.scratch.data();
+      state.execBlock.commandTail = tailGuard;
+      state.savedStack = {0x1234, 0x5678};
+      const Byte* name = launcher_test::AsText(c.name.c_str());
+
+      toolkit::RunProgram(program, name, text);
+
+      EXPECT_EQ(state.programName, name) << c.name;
+      EXPECT_EQ(TextAt(state.pathValue), c.pathValue) << c.name;
+      EXPECT_EQ(TextAt(state.shellPath.data()), c.shellPath) << c.name;
+      const bool requested = c.tail != Tail::kUntouched;
+      const bool stackKept =
+          state.savedStack.offset == 0x1234 && state.savedStack.segment == 0x5678;
+      EXPECT_EQ(stackKept, !requested) << c.name;
+      const Byte* expectedTail = c.tail == Tail::kUntouched      ? tailGuard
+                                 : c.tail == Tail::kTransferArea ? state.transferArea.data()
+                                                                 : state.pathBuffer.data();
+      EXPECT_EQ(state.execBlock.commandTail, expectedTail) << c.name;
+      if (!requested) {
+        EXPECT_EQ(state.execBlock.firstFcb, nullptr) << c.name;
+        EXPECT_EQ(state.execBlock.secondFcb, nullptr) << c.name;
+      }
+    });
   }
 }
 

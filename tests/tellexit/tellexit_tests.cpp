@@ -2,6 +2,7 @@
 // programs it starts receive, and what it leaves on the screen.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -230,16 +231,48 @@ TEST_F(Tellexit, ReachesBatchFilesAndBuiltInCommandsThroughTheCommandInterpreter
 }
 
 TEST_F(Tellexit, ADriveNameSelectsTheDriveAndShowsTheInitialZero) {
-  for (const std::string name : {"A:", "a:"}) {
+  pc.CreateDrive('B');
+  struct Case {
+    std::string name;
+    std::string selected;
+    char drive;
+  };
+  const Case cases[] = {
+      {"A:", "select-disk 0", 'A'}, {"a:", "select-disk 0", 'A'}, {"B:", "select-disk 1", 'B'}};
+  for (const Case& c : cases) {
     pc.SetCurrentDrive('C');
-    RunTellexit(name);
-    EXPECT_EQ(pc.RecordOf("select-disk"), std::vector<std::string>{"select-disk 0"}) << name;
-    EXPECT_TRUE(pc.RecordOf("exec").empty()) << name;
-    EXPECT_TRUE(pc.RecordOf("return-code").empty()) << name;
-    EXPECT_EQ(Teletyped(), ResultLine(name, "0")) << name;
+    RunTellexit(c.name);
+    EXPECT_EQ(pc.RecordOf("select-disk"), std::vector<std::string>{c.selected}) << c.name;
+    EXPECT_TRUE(pc.RecordOf("exec").empty()) << c.name;
+    EXPECT_TRUE(pc.RecordOf("return-code").empty()) << c.name;
+    EXPECT_EQ(Teletyped(), ResultLine(c.name, "0")) << c.name;
     // TELLEXIT does not go back to the drive it started on.
-    EXPECT_EQ(pc.CurrentDrive(), 'A') << name;
+    EXPECT_EQ(pc.CurrentDrive(), c.drive) << c.name;
   }
+}
+
+// The whole 16-bit word reads as unsigned, whatever its top bit: one to five digits, and the
+// position given back is that of the NUL.
+TEST_F(Tellexit, FormatReturnCodeReadsTheWordUnsigned) {
+  struct Case {
+    std::uint16_t word;
+    std::string text;
+  };
+  const Case cases[] = {{0x0000, "0"},     {0x0041, "65"},    {0x0300, "768"},
+                        {0x7FFF, "32767"}, {0x8000, "32768"}, {0xFFFF, "65535"}};
+  pc.AddProgram("C:\\BIN\\FORMAT.COM", [&cases](RunningProgram& running) {
+    toolkit::Program program(running.dos);
+    tellexit::TellexitData data;
+    for (const Case& c : cases) {
+      program.state.returnCode = c.word;
+      data.numberText.fill(0xEE);
+      const Byte* end = tellexit::FormatReturnCode(program, data.numberText.data());
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.numberText.data())), c.text);
+      EXPECT_EQ(end, data.numberText.data() + c.text.size()) << c.text;
+    }
+    return ExitStatus{};
+  });
+  pc.Run("C:\\BIN\\FORMAT.COM", "");
 }
 
 TEST_F(Tellexit, MarkUpInTheNameTakesEffectWhenTheLineIsPrinted) {

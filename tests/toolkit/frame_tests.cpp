@@ -1,6 +1,8 @@
 // Portable. The program frame: the tokenizer's argument table, start-up and the program's end.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -164,17 +166,87 @@ TEST(ToolkitState, HoldsItsLoadTimeValues) {
   BareMachine machine;
   const Program program(machine);
   const toolkit::ToolkitState& state = program.state;
+  auto allZero = [](const auto& bytes) {
+    for (const Byte byte : bytes) {
+      if (byte != 0) return false;
+    }
+    return true;
+  };
   EXPECT_EQ(state.outputMode, 1);
-  EXPECT_EQ(state.returnCode, 0);
+  EXPECT_EQ(state.savedOutputMode, 0);
+  EXPECT_EQ(state.escapeParams[0], 0);
+  EXPECT_EQ(state.escapeParams[1], 0);
+  EXPECT_EQ(state.escapeParamNext, 0);
   for (toolkit::FarText slot : state.args) EXPECT_EQ(slot, state.emptyText.data());
+  EXPECT_TRUE(allZero(state.emptyText));
+  EXPECT_EQ(state.returnCode, 0);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(state.pathVarName.data())), "PATH");
+  EXPECT_EQ(state.pathValue, nullptr);
+  EXPECT_EQ(state.execBlock.environment, nullptr);
+  EXPECT_EQ(state.execBlock.commandTail, nullptr);
+  EXPECT_EQ(state.execBlock.firstFcb, nullptr);
+  EXPECT_EQ(state.execBlock.secondFcb, nullptr);
+  EXPECT_TRUE(allZero(state.transferArea));
+  EXPECT_TRUE(allZero(state.scratch));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(state.shellVarName.data())), "COMSPEC");
+  EXPECT_TRUE(allZero(state.shellPath));
   // Each FCB: drive 0, eleven blanks for name and extension, then zeros.
   for (const auto* fcb : {&state.fcb1, &state.fcb2}) {
     for (std::size_t i = 0; i < fcb->size(); ++i) {
       EXPECT_EQ((*fcb)[i], i >= 1 && i <= 11 ? ' ' : 0) << i;
     }
   }
+  EXPECT_EQ(state.programName, nullptr);
+  EXPECT_EQ(state.tailStart, nullptr);
+  EXPECT_EQ(state.pathCursor, nullptr);
+  EXPECT_EQ(state.savedStack.offset, 0);
+  EXPECT_EQ(state.savedStack.segment, 0);
+  EXPECT_TRUE(allZero(state.pathBuffer));
+  EXPECT_EQ(state.nameStart, 0);
+}
+
+// The data area keeps its fields in their fixed order, the byte buffers at their fixed sizes
+// and the numbers at their widths.
+TEST(ToolkitState, KeepsItsFieldsInOrderAtTheirSizes) {
+  using toolkit::ToolkitState;
+  const std::size_t offsets[] = {
+      offsetof(ToolkitState, outputMode),   offsetof(ToolkitState, savedOutputMode),
+      offsetof(ToolkitState, escapeParams), offsetof(ToolkitState, escapeParamNext),
+      offsetof(ToolkitState, args),         offsetof(ToolkitState, emptyText),
+      offsetof(ToolkitState, returnCode),   offsetof(ToolkitState, pathVarName),
+      offsetof(ToolkitState, pathValue),    offsetof(ToolkitState, execBlock),
+      offsetof(ToolkitState, transferArea), offsetof(ToolkitState, scratch),
+      offsetof(ToolkitState, shellVarName), offsetof(ToolkitState, shellPath),
+      offsetof(ToolkitState, fcb1),         offsetof(ToolkitState, fcb2),
+      offsetof(ToolkitState, programName),  offsetof(ToolkitState, tailStart),
+      offsetof(ToolkitState, pathCursor),   offsetof(ToolkitState, savedStack),
+      offsetof(ToolkitState, pathBuffer),   offsetof(ToolkitState, nameStart),
+  };
+  for (std::size_t field = 1; field < std::size(offsets); ++field) {
+    EXPECT_LT(offsets[field - 1], offsets[field]) << "field " << field + 1;
+  }
+
+  BareMachine machine;
+  const Program program(machine);
+  const ToolkitState& state = program.state;
+  EXPECT_EQ(sizeof state.outputMode, 1U);
+  EXPECT_EQ(sizeof state.savedOutputMode, 1U);
+  EXPECT_EQ(sizeof state.escapeParams, 4U);
+  EXPECT_EQ(sizeof state.escapeParamNext, 2U);
+  EXPECT_EQ(state.args.size(), 20U);
+  EXPECT_EQ(sizeof state.emptyText, 2U);
+  EXPECT_EQ(sizeof state.returnCode, 2U);
+  EXPECT_EQ(sizeof state.pathVarName, 5U);
+  EXPECT_EQ(sizeof state.transferArea, 128U);
+  EXPECT_EQ(sizeof state.scratch, 128U);
+  EXPECT_EQ(sizeof state.shellVarName, 8U);
+  EXPECT_EQ(sizeof state.shellPath, 60U);
+  EXPECT_EQ(sizeof state.fcb1, 37U);
+  EXPECT_EQ(sizeof state.fcb2, 37U);
+  EXPECT_EQ(sizeof state.savedStack.offset, 2U);
+  EXPECT_EQ(sizeof state.savedStack.segment, 2U);
+  EXPECT_EQ(sizeof state.pathBuffer, 64U);
+  EXPECT_EQ(sizeof state.nameStart, 2U);
 }
 
 TEST(IsArgSeparator, BlankCommaSemicolonAndTabOnly) {

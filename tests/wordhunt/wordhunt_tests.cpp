@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/simulated/simulated_pc.h"
+#include "toolkit/enumeration.h"
+#include "toolkit/frame.h"
 #include "wordhunt/wordhunt.h"
 
 namespace {
@@ -223,6 +225,50 @@ TEST_F(Wordhunt, TheTailAndTheFcbsForFindAreExactlyAsDosPassesThem) {
   EXPECT_EQ(requests, (std::vector<std::string>{
                           "exec \"find.com\"", "exec \"find.exe\"", "exec \"C:\\DOS\\find.com\"",
                           "exec \"C:\\DOS\\find.exe\"", "exec \"C:\\UTIL\\find.com\""}));
+}
+
+// SearchFile on its own, inside a program whose search of C:\\DOCS is under way: the tail it
+// builds in transferArea, as `find` sees it there while it runs, and the search state it puts
+// back afterwards.
+TEST_F(Wordhunt, SearchFileBuildsTheTailOverTheSearchAndPutsTheSearchBack) {
+  std::vector<Byte> duringFind;
+  std::string afterwards;
+  pc.AddProgram("C:\\BIN\\HOST.COM", [&](RunningProgram& running) {
+    toolkit::Program program(running.dos);
+    wordhunt::WordhuntData data;
+    toolkit::ParseCommandTail(program);
+    toolkit::StartUp(program);
+    toolkit::ToolkitState& state = program.state;
+    const std::string specification = "C:\\DOCS\\*.DOC";
+    EXPECT_TRUE(toolkit::FirstMatch(program, reinterpret_cast<const Byte*>(specification.c_str())));
+    std::copy(state.pathBuffer.begin(), state.pathBuffer.end(), data.currentFile.begin());
+    const auto transferArea = state.transferArea;
+    const auto pathBuffer = state.pathBuffer;
+    const std::uint16_t nameStart = state.nameStart;
+    findBehaviour = [&](RunningProgram&) {
+      duringFind.assign(state.transferArea.begin(), state.transferArea.begin() + 27);
+    };
+
+    wordhunt::SearchFile(program, data);
+
+    EXPECT_EQ(state.transferArea, transferArea);
+    EXPECT_EQ(state.pathBuffer, pathBuffer);
+    EXPECT_EQ(state.nameStart, nameStart);
+    EXPECT_EQ(pc.TransferAddress(), state.transferArea.data());
+    EXPECT_TRUE(toolkit::NextMatch(program));
+    afterwards = reinterpret_cast<const char*>(state.pathBuffer.data());
+    return ExitStatus{};
+  });
+  pc.Run("C:\\BIN\\HOST.COM", "Canada");
+
+  // From byte 1 the blank, the quoted word, a blank, the path, a blank, a carriage return and
+  // the NUL; the launcher has written the count 23 in front and turned the last blank into a
+  // carriage return.
+  const std::vector<Byte> tail = {0x17, 0x20, 0x22, 0x43, 0x61, 0x6E, 0x61, 0x64, 0x61,
+                                  0x22, 0x20, 0x43, 0x3A, 0x5C, 0x44, 0x4F, 0x43, 0x53,
+                                  0x5C, 0x41, 0x2E, 0x44, 0x4F, 0x43, 0x0D, 0x0D, 0x00};
+  EXPECT_EQ(duringFind, tail);
+  EXPECT_EQ(afterwards, "C:\\DOCS\\B.DOC");
 }
 
 // A PC with no `find` anywhere along PATH: the command interpreter is given "/C find" and the
