@@ -2,6 +2,7 @@
 #include "platform/posix/dos_trace.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace posix {
@@ -18,8 +19,21 @@ DosTrace::~DosTrace() {
 void DosTrace::Write(const std::string& line) const {
   if (descriptor_ < 0) return;
   const std::string text = line + "\n";
-  // A trace that cannot be written is lost; the tool's own work goes on.
+  // A trace that cannot be written, or locked, is lost or unordered; the tool's work goes on.
+  if (!held_) flock(descriptor_, LOCK_EX);
   [[maybe_unused]] const ssize_t written = write(descriptor_, text.data(), text.size());
+  if (!held_) flock(descriptor_, LOCK_UN);
+}
+
+void DosTrace::Hold() {
+  if (descriptor_ < 0 || held_) return;
+  held_ = flock(descriptor_, LOCK_EX) == 0;
+}
+
+void DosTrace::Release() {
+  if (!held_) return;
+  flock(descriptor_, LOCK_UN);
+  held_ = false;
 }
 
 }  // namespace posix

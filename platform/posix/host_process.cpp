@@ -91,7 +91,8 @@ std::vector<std::string> SplitTail(std::string_view tailText) {
   return arguments;
 }
 
-ProcessEnd SpawnAndWait(const std::string& hostPath, const std::vector<std::string>& arguments) {
+ProcessEnd SpawnAndWait(const std::string& hostPath, const std::vector<std::string>& arguments,
+                        const std::function<void()>& started) {
   SpawnAttributes attributes;
   if (int failure = attributes.PrepareChildSignals(); failure != 0) {
     return {ProcessEnd::Kind::kNotStarted, failure};
@@ -108,6 +109,9 @@ ProcessEnd SpawnAndWait(const std::string& hostPath, const std::vector<std::stri
           posix_spawn(&child, hostPath.c_str(), nullptr, attributes.get(), argv.data(), environ);
       failure != 0) {
     return {ProcessEnd::Kind::kNotStarted, failure};
+  }
+  if (started) {
+    started();
   }
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {

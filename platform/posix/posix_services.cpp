@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -51,11 +52,12 @@ bool IsExecutableFile(const std::string& hostPath) {
          access(hostPath.c_str(), X_OK) == 0;
 }
 
-ProcessEnd RunHostProgram(const std::string& hostPath, std::string_view tailText) {
+ProcessEnd RunHostProgram(const std::string& hostPath, std::string_view tailText,
+                          const std::function<void()>& started) {
   std::vector<std::string> arguments{hostPath};
   for (std::string& argument : SplitTail(tailText)) arguments.push_back(std::move(argument));
   IgnoreInterruptsWhileChildRuns ignoring;
-  return SpawnAndWait(hostPath, arguments);
+  return SpawnAndWait(hostPath, arguments, started);
 }
 
 }  // namespace
@@ -106,14 +108,26 @@ void PosixServices::ResizeMemoryBlock(std::uint16_t, std::uint16_t paragraphs) {
   trace_.Write(trace::ResizeLine(paragraphs));
 }
 
+// The exec line is traced once the child has started, before its own calls, or once the start
+// has failed, so that nested tools sharing the trace file read in the order things happened:
+// the trace stays locked from before the start until the line is written.
 bool PosixServices::LoadAndExecute(const Byte* path, const toolkit::ExecParameterBlock& block) {
   const UseDirectoryCache lent(directories_);
-  const bool started = Execute(path, block);
-  if (trace_.IsOn()) trace_.Write(trace::ExecLine(path, block, started));
+  bool traced = false;
+  const std::function<void()> noteStart = [&] {
+    if (trace_.IsOn()) trace_.Write(trace::ExecLine(path, block, true));
+    trace_.Release();
+    traced = true;
+  };
+  trace_.Hold();
+  const bool started = Execute(path, block, noteStart);
+  if (!traced && trace_.IsOn()) trace_.Write(trace::ExecLine(path, block, started));
+  trace_.Release();
   return started;
 }
 
-bool PosixServices::Execute(const Byte* path, const toolkit::ExecParameterBlock& block) {
+bool PosixServices::Execute(const Byte* path, const toolkit::ExecParameterBlock& block,
+                            const std::function<void()>& started) {
   const std::string_view dosPath = TextOf(path);
   // The safe form: a bare name never starts a host program of the current directory, which
   // may be a downloaded folder; the launcher goes on along PATH instead.
@@ -125,6 +139,7 @@ bool PosixServices::Execute(const Byte* path, const toolkit::ExecParameterBlock&
   if (resolved->drive == ResolvedPath::Drive::kSystem) {
     if (resolved->builtinName.empty()) return false;
     console_.Flush();
+    started();
     const std::optional<ProcessEnd> builtinEnd = RunBuiltinCommand(resolved->builtinName, tailText);
     std::fflush(stdout);
     if (!builtinEnd) return false;
@@ -132,7 +147,7 @@ bool PosixServices::Execute(const Byte* path, const toolkit::ExecParameterBlock&
   } else {
     if (!IsExecutableFile(resolved->hostPath)) return false;
     console_.Flush();
-    end = RunHostProgram(resolved->hostPath, tailText);
+    end = RunHostProgram(resolved->hostPath, tailText, started);
   }
   // A start that failed leaves the return code as it was, as under DOS.
   if (end.kind == ProcessEnd::Kind::kNotStarted) return false;

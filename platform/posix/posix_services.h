@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -55,8 +56,10 @@ class PosixServices final : public toolkit::Services {
   char CurrentDrive() const { return currentDrive_; }
 
  private:
-  // Runs what the resolved path names; no when nothing could be started.
-  bool Execute(const Byte* path, const toolkit::ExecParameterBlock& block);
+  // Runs what the resolved path names, calling `started` once it runs; no when nothing could
+  // be started.
+  bool Execute(const Byte* path, const toolkit::ExecParameterBlock& block,
+               const std::function<void()>& started);
 
   std::string environmentBlock_;
   toolkit::ProgramSegmentPrefix psp_{};

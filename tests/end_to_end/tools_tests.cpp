@@ -143,6 +143,25 @@ TEST(Tellexit, TraceShowsTheCandidateOrderAndTheTail) {
   EXPECT_NE(trace.find("terminate 0\n"), std::string::npos);
 }
 
+// A child's calls come between its parent's exec line and the parent's next call.
+TEST(Tellexit, TraceOfNestedToolsReadsInTheOrderThingsHappened) {
+  TemporaryFolder folder;
+  const std::string bin = folder.MakeDirectory("bin");
+  folder.Write("bin/nested.com", "#!/bin/sh\nexec " + kWordhunt + "\n", 0755);
+  auto environment = PlainEnvironment(bin);
+  environment["DOSTRACE"] = folder.Path() + "/trace.txt";
+  const ToolRun run = RunTool(kTellexit, {"nested"}, folder.Path(), environment);
+  EXPECT_EQ(run.standardOutput, kWordhuntUsage + ResultLine("nested", 0));
+
+  const std::string trace = folder.Read("trace.txt");
+  const std::size_t start = trace.find("\\bin\\nested.com\" tail=00 0D");
+  ASSERT_NE(start, std::string::npos) << trace;
+  const std::size_t startEnd = trace.find('\n', start);
+  ASSERT_EQ(trace.compare(startEnd - 6, 6, " -> ok"), 0) << trace;
+  EXPECT_EQ(trace.substr(startEnd + 1), "resize 160\nset-dta\nterminate 0\n"
+                                        "return-code -> 0000\nterminate 0\n");
+}
+
 class WordhuntFolder : public ::testing::Test {
  protected:
   void SetUp() override {
