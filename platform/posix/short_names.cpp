@@ -22,15 +22,28 @@ bool IsNameCharacter(unsigned char character) {
          kForbidden.find(static_cast<char>(character)) == std::string_view::npos;
 }
 
-// The valid characters of `part` in capitals, dots left out, at most `limit` of them.
+bool IsContinuationByte(char character) {
+  return (static_cast<unsigned char>(character) & 0xC0) == 0x80;
+}
+
+// The first `length` bytes of `text`, less a UTF-8 character that the cut would split, so that
+// an alias of a name in UTF-8 shows whole characters. Bytes that are no UTF-8 are cut as bytes.
+std::string_view WholeCharacters(std::string_view text, std::size_t length) {
+  if (length >= text.size()) return text;
+  std::size_t start = length;
+  while (start > 0 && IsContinuationByte(text[start])) --start;
+  if (start < length && static_cast<unsigned char>(text[start]) >= 0xC0) length = start;
+  return text.substr(0, length);
+}
+
+// The valid characters of `part` in capitals, dots left out, at most `limit` bytes of them.
 std::string ValidCapitals(std::string_view part, std::size_t limit) {
   std::string kept;
   for (char character : part) {
-    if (kept.size() == limit) break;
     if (character == '.' || !IsNameCharacter(static_cast<unsigned char>(character))) continue;
     kept.push_back(character);
   }
-  return FoldCase(kept);
+  return FoldCase(WholeCharacters(kept, limit));
 }
 
 struct AliasParts {
@@ -48,7 +61,7 @@ AliasParts SplitForAlias(std::string_view name) {
 std::string AliasWithNumber(const AliasParts& parts, unsigned number) {
   const std::string digits = std::to_string(number);
   const std::size_t room = kBaseLength - 1 - digits.size();
-  std::string alias = parts.base.substr(0, room) + "~" + digits;
+  std::string alias = std::string(WholeCharacters(parts.base, room)) + "~" + digits;
   if (!parts.extension.empty()) alias += "." + parts.extension;
   return alias;
 }
@@ -100,7 +113,8 @@ std::vector<std::string> ShortNames(const std::vector<std::string>& sortedHostNa
   std::unordered_map<std::string, unsigned> nextNumber;
   for (std::size_t i : needAlias) {
     const AliasParts parts = SplitForAlias(sortedHostNames[i]);
-    const std::string stem = parts.base.substr(0, kBaseLength - 2) + '/' + parts.extension;
+    // The alias for any number depends on no more of the base than this.
+    const std::string stem = parts.base.substr(0, kBaseLength - 1) + '/' + parts.extension;
     unsigned& number = nextNumber.try_emplace(stem, 1U).first->second;
     std::string alias = AliasWithNumber(parts, number);
     while (taken.count(alias) != 0) alias = AliasWithNumber(parts, ++number);

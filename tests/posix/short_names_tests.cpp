@@ -82,6 +82,15 @@ TEST(ShortNames, NoNameComesOutEmpty) {
   });
 }
 
+TEST(ShortNames, AnAliasNeverSplitsAUtf8Character) {
+  ExpectView({
+      {"ab\u20AC\u20AC\u20AC\u20AC.txt", "AB\u20AC~1.TXT"},
+      {"x.\u00E9\u20AC", "X~1.\u00E9"},
+      // Bytes that are no UTF-8 are cut as bytes.
+      {"\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9.txt", "\xE9\xE9\xE9\xE9\xE9\xE9~1.TXT"},
+  });
+}
+
 TEST(ShortNames, TheNumberGrowsIntoTheNameAndStaysUniqueInALargeDirectory) {
   std::vector<std::string> names;
   for (int i = 0; i < 20000; ++i) names.push_back("Report " + std::to_string(100000 + i) + ".txt");
