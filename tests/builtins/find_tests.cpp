@@ -177,6 +177,19 @@ TEST(FindCommandTest, TheFileThatTheOutputGoesToIsNotSearched) {
   EXPECT_EQ(folder.Read("out.txt"), "key one\n" + Header(other) + "key two\n");
 }
 
+TEST(FindCommandTest, APipeOrADeviceIsNotSearchedAndTheNextFileFollows) {
+  TemporaryFolder folder;
+  folder.Fifo("pipe.txt");
+  const std::string pipe = folder.HostPath("pipe.txt");
+  const std::string present = folder.Write("present.txt", "key\n");
+  // Opening the pipe would wait for a writer; reading the device would never end.
+  const CapturedRun run = Find("\"key\" " + pipe + " /dev/zero " + present);
+  EXPECT_EQ(run.standardOutput, Header(present) + "key\n");
+  EXPECT_EQ(run.standardError, "FIND: " + pipe + ": is a pipe, socket or device; not searched\n"
+                               "FIND: /dev/zero: is a pipe, socket or device; not searched\n");
+  EXPECT_EQ(run.end.value, 2);
+}
+
 TEST(FindCommandTest, WithoutAWordItPrintsUsageAndEndsWithTwo) {
   TemporaryFolder folder;
   const std::string file = folder.Write("a.txt", "anything\n");

@@ -3,6 +3,7 @@
 // word. Built for speed: large reads, the word searched across the whole buffer, line bounds
 // found only around hits, and one buffered writer for all output.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -410,9 +411,6 @@ bool SpellForHost(std::string_view dosPath, std::string& hostPath) {
   return true;
 }
 
-// Opens a file named by a DOS path, with `hostSpelling` as room for its host spelling. A
-// built-in command of the system drive reads as an empty
-// file; gives -1 with errno set when the name leads nowhere.
 // Why a source could not be read to its end. Only a pipe or a device cannot be read again, for
 // the beginning of a line too long to keep.
 const char* ReadFailureReason(int error) {
@@ -420,9 +418,15 @@ const char* ReadFailureReason(int error) {
                          : std::strerror(error);
 }
 
+// Without waiting: opening a named pipe for reading would wait for a writer that may never come.
+constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+// Opens a file named by a DOS path, with `hostSpelling` as room for its host spelling. A
+// built-in command of the system drive reads as an empty file; gives -1 with errno set when the
+// name leads nowhere.
 int OpenDosFile(std::string_view dosPath, std::string& hostSpelling) {
   if (SpellForHost(dosPath, hostSpelling)) {
-    const int fd = open(hostSpelling.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    const int fd = open(hostSpelling.c_str(), kOpenFlags);
     if (fd >= 0 || (errno != ENOENT && errno != ENOTDIR)) {
       return fd;
     }
@@ -437,9 +441,9 @@ int OpenDosFile(std::string_view dosPath, std::string& hostSpelling) {
       errno = EISDIR;
       return -1;
     }
-    return open("/dev/null", O_RDONLY | O_CLOEXEC);
+    return memfd_create("builtin", MFD_CLOEXEC);
   }
-  return open(resolved->hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  return open(resolved->hostPath.c_str(), kOpenFlags);
 }
 
 // The regular file that standard output writes to, if it is one.
@@ -457,17 +461,35 @@ OutputFile StandardOutputFile() {
   return {true, status.st_dev, status.st_ino};
 }
 
-// Is `fd` the file that the output goes to? Searching it would read the lines just printed and
-// print them again, growing the file without end.
-bool IsOutputFile(int fd, const OutputFile& outputFile) {
-  struct stat status {};
-  return outputFile.regular && fstat(fd, &status) == 0 && status.st_dev == outputFile.device &&
+// Is the open file the one that the output goes to? Its lines just printed would be read and
+// printed again, growing it without end.
+bool IsOutputFile(const struct stat& status, const OutputFile& outputFile) {
+  return outputFile.regular && status.st_dev == outputFile.device &&
          status.st_ino == outputFile.inode;
 }
 
-constexpr std::string_view kOutputItself = "is the file the output goes to; not searched";
+constexpr const char* kOutputItself = "is the file the output goes to; not searched";
 
-// Searches one named file; false when it could not be opened or read, or is the output itself.
+// Why a named file that is open is not searched, or null when it is searched. Only a file is
+// searched (a directory fails at its first read): a pipe may never end or never be written, a
+// device may never end.
+const char* ReasonNotToSearch(int fd, const OutputFile& outputFile) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0) {
+    return nullptr;  // the first read will say what is wrong
+  }
+  if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
+    return "is a pipe, socket or device; not searched";
+  }
+  return IsOutputFile(status, outputFile) ? kOutputItself : nullptr;
+}
+
+bool InputIsOutputFile(const OutputFile& outputFile) {
+  struct stat status {};
+  return fstat(STDIN_FILENO, &status) == 0 && IsOutputFile(status, outputFile);
+}
+
+// Searches one named file; false when it could not be opened or read, or is not searched.
 // `scratch` holds the host spelling, then the header; one string serves every file.
 bool SearchNamedFile(LineScanner& scanner, OutputBuffer& output, const OutputFile& outputFile,
                      std::string_view name, std::string& scratch, bool& lineFound) {
@@ -476,9 +498,9 @@ bool SearchNamedFile(LineScanner& scanner, OutputBuffer& output, const OutputFil
     ReportProblem(output, name, std::strerror(errno));
     return false;
   }
-  if (IsOutputFile(fd, outputFile)) {
+  if (const char* reason = ReasonNotToSearch(fd, outputFile); reason != nullptr) {
+    ReportProblem(output, name, reason);
     close(fd);
-    ReportProblem(output, name, kOutputItself);
     return false;
   }
   scratch.assign(kSeparatorLine);
@@ -509,7 +531,7 @@ ProcessEnd FindCommand(std::string_view tailText) {
   const OutputFile outputFile = StandardOutputFile();
   bool lineFound = false;
   bool trouble = false;
-  if (request.files.empty() && IsOutputFile(STDIN_FILENO, outputFile)) {
+  if (request.files.empty() && InputIsOutputFile(outputFile)) {
     ReportProblem(output, "standard input", kOutputItself);
     trouble = true;
   } else if (request.files.empty()) {
