@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 
 namespace posix {
 
@@ -19,20 +20,21 @@ constexpr std::array<std::string_view, 32> kControlGlyphs{
 };
 constexpr std::string_view kDeleteGlyph = "\u2302";
 
+// The exit status of a tool whose output could not be written.
+constexpr int kWriteFailedStatus = 1;
+
 // The controls that the BIOS teletype acts on instead of showing them.
 bool IsTeletypeControl(Byte character) {
   return character == 0x07 || character == 0x08 || character == 0x0A || character == 0x0D;
 }
 
-// Writes everything or ends the tool: a reader that went away ends it at once, as it ends
-// other Unix tools, even when SIGPIPE was ignored or blocked on the way in.
+// Writes everything or ends the tool (see EndAfterFailedOutput).
 void WriteAll(int descriptor, const char* bytes, std::size_t count) {
   while (count != 0) {
     const ssize_t written = write(descriptor, bytes, count);
     if (written < 0) {
       if (errno == EINTR) continue;
-      if (errno == EPIPE) _exit(128 + SIGPIPE);
-      return;  // Another failure loses the output, as a failed DOS call is never reported.
+      EndAfterFailedOutput(errno);
     }
     bytes += written;
     count -= static_cast<std::size_t>(written);
@@ -40,6 +42,14 @@ void WriteAll(int descriptor, const char* bytes, std::size_t count) {
 }
 
 }  // namespace
+
+void EndAfterFailedOutput(int error) {
+  if (error == EPIPE) _exit(128 + SIGPIPE);
+  const std::string line = std::string("write error on standard output: ") +
+                           std::strerror(error) + "\n";
+  [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
+  _exit(kWriteFailedStatus);
+}
 
 std::string TeletypeText(Byte character, bool toTerminal) {
   if (toTerminal && !IsTeletypeControl(character)) {

@@ -14,6 +14,12 @@ namespace posix {
 
 using toolkit::Byte;
 
+// Ends the tool after a write to its standard output failed with `error`. A reader that went
+// away ends it at once, as it ends other Unix tools, even when SIGPIPE was ignored or blocked on
+// the way in; so does an output that was closed or cannot take the text (a full disk), with one
+// line on standard error and status 1, so that a caller never takes a cut output for a whole one.
+[[noreturn]] void EndAfterFailedOutput(int error);
+
 // What the teletype writes for a byte. On a terminal a control character other than bell,
 // backspace, line feed and carriage return is shown as the PC's glyph for it, in UTF-8; 00h
 // shows as a blank. To a pipe or a file, and for every other byte, the byte itself.

@@ -1,6 +1,10 @@
 // POSIX only. Runs a tool's main routine on the POSIX personality.
 #include "platform/posix/personality.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -34,9 +38,23 @@ void RestoreBrokenPipeDefault() {
   sigprocmask(SIG_UNBLOCK, &pipeSignal, nullptr);
 }
 
+// A standard stream that the caller closed gets a stand-in before anything is opened, so that
+// no file the tool opens (the trace, a searched file) takes its number and receives what was
+// meant for the stream. The stand-in is /dev/null opened the other way round, so reading or
+// writing it fails as on a closed stream, for the tool and for its children.
+void ReserveClosedStandardStreams() {
+  for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
+    if (fcntl(stream, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lower streams are open, so the lowest free number is this one.
+    [[maybe_unused]] const int standIn =
+        open("/dev/null", stream == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+  }
+}
+
 }  // namespace
 
 int RunTool(int argc, char** argv, void (*mainRoutine)(toolkit::Services&)) {
+  ReserveClosedStandardStreams();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const CommandTail tail = BuildCommandTail(arguments);
   // Nothing runs when the arguments cannot reach the tool whole: a cut or re-split command

@@ -222,6 +222,25 @@ TEST_F(WordhuntFolder, NeverRunsAFindOfTheCurrentDirectory) {
   EXPECT_EQ(folder.Read("ran-from-here"), "");
 }
 
+// A closed standard output ends the tool at its first write; no file that it opens, the trace
+// here, takes the output's place.
+TEST(ClosedOutput, EndsTheToolWithOneLineAndNothingLandsInTheTrace) {
+  TemporaryFolder folder;
+  folder.Write("A.TXT", "Canada\n");
+  auto environment = PlainEnvironment();
+  environment["DOSTRACE"] = folder.Path() + "/trace.txt";
+  for (const std::string& command :
+       {"exec " + kTellexit + " A: >&-", "exec " + kWordhunt + " Canada in A.TXT >&-",
+        "exec " + kTellexit + " A: >/dev/full"}) {
+    const ToolRun run = RunTool("/bin/sh", {"-c", command}, folder.Path(), environment);
+    EXPECT_EQ(run.exitStatus, 1) << command;
+    EXPECT_EQ(run.standardError.rfind("write error on standard output: ", 0), 0U) << command;
+  }
+  const std::string trace = folder.Read("trace.txt");
+  EXPECT_EQ(trace.find("Exit code"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("Canada"), std::string::npos) << trace;
+}
+
 TEST(CommandLine, ALineLongerThanADosTailCarriesIsRefused) {
   TemporaryFolder folder;
   folder.Write("A.TXT", "x\n");

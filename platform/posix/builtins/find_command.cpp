@@ -19,6 +19,7 @@
 
 #include "platform/posix/builtins/builtins.h"
 #include "platform/posix/builtins/word_search.h"
+#include "platform/posix/console_output.h"
 #include "platform/posix/dos_paths.h"
 
 namespace posix {
@@ -76,8 +77,8 @@ FindRequest ParseFindTail(std::string_view tailText) {
   return request;
 }
 
-// Writes everything to one descriptor in large blocks. After a failed write it drops the rest,
-// so a closed pipe stops the search instead of repeating the error.
+// Writes everything to one descriptor in large blocks. A failed write ends the tool, as the
+// tool's own console output does.
 class OutputBuffer {
  public:
   explicit OutputBuffer(int fd)
@@ -105,14 +106,15 @@ class OutputBuffer {
     used_ = 0;
   }
 
-  bool failed() const { return failed_; }
 
  private:
   void WriteAll(const char* data, std::size_t size) {
-    while (size > 0 && !failed_) {
+    while (size > 0) {
       const ssize_t written = write(fd_, data, size);
       if (written < 0) {
-        failed_ = errno != EINTR;
+        if (errno != EINTR) {
+          EndAfterFailedOutput(errno);
+        }
         continue;
       }
       data += written;
@@ -123,7 +125,6 @@ class OutputBuffer {
   int fd_;
   std::unique_ptr<char[]> buffer_;  // kOutputSize bytes, owned by this writer
   std::size_t used_ = 0;
-  bool failed_ = false;
 };
 
 ssize_t ReadSome(int fd, char* into, std::size_t size) {
@@ -331,9 +332,6 @@ ScanResult LineScanner::Scan(int fd, std::string_view header) {
     }
     if (firstRead) {
       output_.Append(header);
-    }
-    if (output_.failed()) {
-      return result;
     }
     if (got == 0) {
       // The end of the file ends a line that is being printed; a carried carriage return was
@@ -545,13 +543,10 @@ ProcessEnd FindCommand(std::string_view tailText) {
   }
   std::string scratch;
   for (std::string_view name : request.files) {
-    if (output.failed()) {
-      break;
-    }
     trouble = !SearchNamedFile(scanner, output, outputFile, name, scratch, lineFound) || trouble;
   }
   output.Flush();
-  if (trouble || output.failed()) {
+  if (trouble) {
     return {ProcessEnd::Kind::kExited, kTrouble};
   }
   return {ProcessEnd::Kind::kExited, lineFound ? kLineFound : kNoLineFound};
