@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/posix/builtins/builtins.h"
+#include "platform/posix/host_directory.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string prefix = FindTail(argv[first]);
+  posix::DirectoryCache directories;
   if (each) {
     int status = 1;
     std::string tail;
@@ -37,7 +39,7 @@ int main(int argc, char** argv) {
       tail.assign(prefix);
       tail.push_back(' ');
       tail.append(argv[index]);
-      status = posix::FindCommand(tail).value;
+      status = posix::FindCommand(directories, tail).value;
     }
     return status;
   }
@@ -46,5 +48,5 @@ int main(int argc, char** argv) {
     tail.push_back(' ');
     tail.append(argv[index]);
   }
-  return posix::FindCommand(tail).value;
+  return posix::FindCommand(directories, tail).value;
 }

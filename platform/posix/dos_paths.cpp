@@ -78,7 +78,7 @@ std::optional<ResolvedPath> ResolveOnSystemDrive(std::string_view rest) {
   return std::nullopt;
 }
 
-std::optional<ResolvedPath> ResolveOnHostDrive(std::string_view rest) {
+std::optional<ResolvedPath> ResolveOnHostDrive(DirectoryCache& directories, std::string_view rest) {
   std::string hostPath = "/";
   if (rest.empty() || !IsSeparator(rest.front())) {
     std::optional<std::string> workingDirectory = HostWorkingDirectory();
@@ -93,7 +93,7 @@ std::optional<ResolvedPath> ResolveOnHostDrive(std::string_view rest) {
       hostPath = ParentOf(hostPath);
       continue;
     }
-    std::optional<std::string> name = ResolveComponent(hostPath, component);
+    std::optional<std::string> name = ResolveComponent(directories, hostPath, component);
     if (!name) return std::nullopt;
     hostPath = JoinHostPath(hostPath, *name);
   }
@@ -121,12 +121,12 @@ bool IsRunnable(const std::string& hostPath, std::string_view name) {
 
 }  // namespace
 
-std::optional<std::string> ResolveComponent(const std::string& hostDirectory,
+std::optional<std::string> ResolveComponent(DirectoryCache& directories,
+                                            const std::string& hostDirectory,
                                             std::string_view component) {
   const std::string exact(component);
   if (Exists(JoinHostPath(hostDirectory, exact))) return exact;
-  const std::shared_ptr<const DirectoryIndex> index =
-      LookUpDirectory(hostDirectory, Freshness::kMayReuse);
+  const std::shared_ptr<const DirectoryIndex> index = directories.Index(hostDirectory);
   if (index == nullptr) return std::nullopt;
   const std::string folded = FoldCase(component);
   if (auto found = index->firstByCapitals.find(folded); found != index->firstByCapitals.end()) {
@@ -138,11 +138,8 @@ std::optional<std::string> ResolveComponent(const std::string& hostDirectory,
   return std::nullopt;
 }
 
-std::optional<ResolvedPath> ResolveDosPath(std::string_view dosPath) {
-  return ResolveDosPath(dosPath, 'C');
-}
-
-std::optional<ResolvedPath> ResolveDosPath(std::string_view dosPath, char currentDrive) {
+std::optional<ResolvedPath> ResolveDosPath(DirectoryCache& directories, std::string_view dosPath,
+                                           char currentDrive) {
   if (dosPath.empty()) return std::nullopt;
   char drive = currentDrive;
   std::string_view rest = dosPath;
@@ -151,7 +148,7 @@ std::optional<ResolvedPath> ResolveDosPath(std::string_view dosPath, char curren
     rest = dosPath.substr(2);
   }
   if (drive == 'Z') return ResolveOnSystemDrive(rest);
-  if (drive == 'C') return ResolveOnHostDrive(rest);
+  if (drive == 'C') return ResolveOnHostDrive(directories, rest);
   return std::nullopt;
 }
 

@@ -10,6 +10,8 @@
 
 namespace posix {
 
+class DirectoryCache;
+
 // The built-in commands that the system drive Z: holds, in byte order.
 inline constexpr std::array<std::string_view, 3> kBuiltinNames{"COMMAND.COM", "FIND.COM",
                                                                "INCHAR.COM"};
@@ -23,17 +25,18 @@ struct ResolvedPath {
       builtinName;  // for kSystem: FIND.COM, COMMAND.COM, INCHAR.COM, or empty for Z:\ itself
 };
 
-// Resolves a DOS path (backslash or "/" between directories, drive optional, relative to the
-// current directory of C: when it has none). No value when a component does not exist or the
-// drive names nothing. The last component must exist too.
-std::optional<ResolvedPath> ResolveDosPath(std::string_view dosPath);
-
-// The same, with `currentDrive` ('C' or 'Z') standing for a path without a drive.
-std::optional<ResolvedPath> ResolveDosPath(std::string_view dosPath, char currentDrive);
+// Resolves a DOS path (backslash or "/" between directories, drive optional; `currentDrive`,
+// 'C' or 'Z', stands for a path without one, and a path on C: without a root is relative to the
+// host working directory). No value when a component does not exist or the drive names nothing.
+// The last component must exist too. Directories are looked into through the program's
+// `directories`.
+std::optional<ResolvedPath> ResolveDosPath(DirectoryCache& directories, std::string_view dosPath,
+                                           char currentDrive = 'C');
 
 // The host name of `component` in the host directory: the exact name, else the first name of
 // the sorted listing equal to it under case folding, else the name whose 8.3 alias it is.
-std::optional<std::string> ResolveComponent(const std::string& hostDirectory,
+std::optional<std::string> ResolveComponent(DirectoryCache& directories,
+                                            const std::string& hostDirectory,
                                             std::string_view component);
 
 // The host file for a bare program name along the host PATH: in each element, the exact name

@@ -127,11 +127,11 @@ std::optional<FoundEntry> HostEntry(const std::string& hostPath, const std::stri
 }
 
 // The matches in the directory, read afresh, in the order of its sorted host listing.
-std::vector<FoundEntry> HostMatches(const std::string& hostDirectory,
+// The listing stays in `directories`, so that the names reported resolve by the listing seen.
+std::vector<FoundEntry> HostMatches(DirectoryCache& directories, const std::string& hostDirectory,
                                     const SearchRequest& request) {
   std::vector<FoundEntry> matches;
-  const std::shared_ptr<const DirectoryIndex> index =
-      LookUpDirectory(hostDirectory, Freshness::kReadAfresh);
+  const std::shared_ptr<const DirectoryIndex> index = directories.Refresh(hostDirectory);
   if (index == nullptr) return matches;
   for (const ListedName& listed : index->view) {
     if (!Matches(request, listed.hostName, listed.shortName)) continue;
@@ -184,8 +184,8 @@ bool MatchesHostName(std::string_view pattern, std::string_view hostName) {
   return pattern.substr(at) == ".*";
 }
 
-bool FileSearch::FindFirst(Byte* area, std::string_view specification, Byte attributes,
-                           char currentDrive) {
+bool FileSearch::FindFirst(DirectoryCache& directories, Byte* area, std::string_view specification,
+                           Byte attributes, char currentDrive) {
   const SplitSpecification parts = Split(specification);
   const SearchRequest request{parts.pattern, SearchTemplate(parts.pattern), attributes};
   const std::array<Byte, kHeaderLength> header =
@@ -196,14 +196,14 @@ bool FileSearch::FindFirst(Byte* area, std::string_view specification, Byte attr
   if (parts.pattern.empty()) return false;
 
   const std::optional<ResolvedPath> directory = ResolveDosPath(
-      parts.directory.empty() ? std::string_view(".") : parts.directory, currentDrive);
+      directories, parts.directory.empty() ? std::string_view(".") : parts.directory, currentDrive);
   if (!directory) return false;
   std::vector<FoundEntry> matches;
   if (directory->drive == ResolvedPath::Drive::kSystem) {
     if (!directory->builtinName.empty()) return false;
     matches = BuiltinMatches(request);
   } else {
-    matches = HostMatches(directory->hostPath, request);
+    matches = HostMatches(directories, directory->hostPath, request);
   }
   if (matches.empty() || matches.size() > kLongestIndex) return false;
   return Deliver(area, KeepSnapshot(area, header, std::move(matches)), 0);

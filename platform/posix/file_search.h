@@ -27,6 +27,8 @@ namespace posix {
 
 using toolkit::Byte;
 
+class DirectoryCache;
+
 // The pattern in the 11-byte FCB form that DOS matches against: name and extension padded
 // with blanks, "*" turned into "?" up to the end of its part, letters in capitals.
 dos::FcbName SearchTemplate(std::string_view pattern);
@@ -46,8 +48,10 @@ class FileSearch {
  public:
   // Searches the directory that `specification` names (on `currentDrive`, 'C' or 'Z', when it
   // names none) and fills `area` with the first match. Attribute 0 finds regular files only;
-  // the directory bit adds directories.
-  bool FindFirst(Byte* area, std::string_view specification, Byte attributes, char currentDrive);
+  // the directory bit adds directories. The directory is read afresh into the program's
+  // `directories`.
+  bool FindFirst(DirectoryCache& directories, Byte* area, std::string_view specification,
+                 Byte attributes, char currentDrive);
   // Fills `area` with the next match of the search whose state `area` holds.
   bool FindNext(Byte* area);
 

@@ -36,9 +36,6 @@ bool LeadsSomewhere(const std::string& directory, const dirent& entry) {
   return stat(JoinHostPath(directory, entry.d_name).c_str(), &target) == 0;
 }
 
-// The cache that the running program lent to path resolution on this thread.
-thread_local DirectoryCache* currentCache = nullptr;
-
 // A listing read this long after the directory's last change cannot miss a change that comes
 // later, whatever the file system's timestamp granularity.
 constexpr std::time_t kSettledSeconds = 2;
@@ -133,29 +130,6 @@ std::shared_ptr<const DirectoryIndex> DirectoryCache::Refresh(const std::string&
   entry.lastUse = ++useClock_;
   entry.index = std::make_shared<const DirectoryIndex>(std::move(*index));
   return entry.index;
-}
-
-UseDirectoryCache::UseDirectoryCache(DirectoryCache& cache) : previous_(currentCache) {
-  currentCache = &cache;
-}
-
-UseDirectoryCache::~UseDirectoryCache() {
-  currentCache = previous_;
-}
-
-DirectoryCache* UseDirectoryCache::Current() {
-  return currentCache;
-}
-
-std::shared_ptr<const DirectoryIndex> LookUpDirectory(const std::string& hostDirectory,
-                                                      Freshness freshness) {
-  if (DirectoryCache* cache = UseDirectoryCache::Current()) {
-    return freshness == Freshness::kMayReuse ? cache->Index(hostDirectory)
-                                             : cache->Refresh(hostDirectory);
-  }
-  std::optional<DirectoryIndex> index = ReadDirectoryIndex(hostDirectory);
-  if (!index) return nullptr;
-  return std::make_shared<const DirectoryIndex>(std::move(*index));
 }
 
 }  // namespace posix

@@ -45,6 +45,9 @@ std::optional<DirectoryIndex> ReadDirectoryIndex(const std::string& hostDirector
 // again only while the directory's identity and change times are those it was read under, and
 // only when its last change lay well before that reading, so that a change within the file
 // system's timestamp granularity cannot go unseen; otherwise the directory is read afresh.
+// Each program owns one and passes it to whatever resolves its DOS paths; a file search reads
+// afresh and leaves its listing here, so the names that it reports resolve by the very listing
+// it saw.
 class DirectoryCache {
  public:
   // The index of the directory, used again when it may be; null when it cannot be read.
@@ -68,29 +71,5 @@ class DirectoryCache {
   std::array<Entry, kEntries> entries_{};
   std::uint64_t useClock_ = 0;
 };
-
-// While alive, path resolution on this thread looks directories up through `cache`, which the
-// running program owns; without one, every lookup reads the directory afresh.
-class UseDirectoryCache {
- public:
-  explicit UseDirectoryCache(DirectoryCache& cache);
-  ~UseDirectoryCache();
-  UseDirectoryCache(const UseDirectoryCache&) = delete;
-  UseDirectoryCache& operator=(const UseDirectoryCache&) = delete;
-
-  // The cache in use on this thread, or null.
-  static DirectoryCache* Current();
-
- private:
-  DirectoryCache* previous_;
-};
-
-enum class Freshness { kMayReuse, kReadAfresh };
-
-// The index of a directory through the cache lent to this thread, or read afresh when there is
-// none. A file search reads afresh and leaves its listing in the cache, so the names that it
-// reports resolve by the very listing it saw.
-std::shared_ptr<const DirectoryIndex> LookUpDirectory(const std::string& hostDirectory,
-                                                      Freshness freshness);
 
 }  // namespace posix

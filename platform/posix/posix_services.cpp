@@ -112,7 +112,6 @@ void PosixServices::ResizeMemoryBlock(std::uint16_t, std::uint16_t paragraphs) {
 // has failed, so that nested tools sharing the trace file read in the order things happened:
 // the trace stays locked from before the start until the line is written.
 bool PosixServices::LoadAndExecute(const Byte* path, const toolkit::ExecParameterBlock& block) {
-  const UseDirectoryCache lent(directories_);
   bool traced = false;
   const std::function<void()> noteStart = [&] {
     if (trace_.IsOn()) trace_.Write(trace::ExecLine(path, block, true));
@@ -132,7 +131,7 @@ bool PosixServices::Execute(const Byte* path, const toolkit::ExecParameterBlock&
   // The safe form: a bare name never starts a host program of the current directory, which
   // may be a downloaded folder; the launcher goes on along PATH instead.
   if (IsBareName(dosPath) && currentDrive_ == 'C') return false;
-  const std::optional<ResolvedPath> resolved = ResolveDosPath(dosPath, currentDrive_);
+  const std::optional<ResolvedPath> resolved = ResolveDosPath(directories_, dosPath, currentDrive_);
   if (!resolved) return false;
   const std::string_view tailText = TailTextOf(block.commandTail);
   ProcessEnd end;
@@ -140,7 +139,8 @@ bool PosixServices::Execute(const Byte* path, const toolkit::ExecParameterBlock&
     if (resolved->builtinName.empty()) return false;
     console_.Flush();
     started();
-    const std::optional<ProcessEnd> builtinEnd = RunBuiltinCommand(resolved->builtinName, tailText);
+    const std::optional<ProcessEnd> builtinEnd =
+        RunBuiltinCommand(directories_, resolved->builtinName, tailText);
     std::fflush(stdout);
     if (!builtinEnd) return false;
     end = *builtinEnd;
@@ -169,10 +169,9 @@ std::uint16_t PosixServices::GetReturnCode() {
 }
 
 bool PosixServices::FindFirst(const Byte* specification, Byte attributes) {
-  const UseDirectoryCache lent(directories_);
-  const bool found =
-      transferArea_ != nullptr &&
-      search_.FindFirst(transferArea_, TextOf(specification), attributes, currentDrive_);
+  const bool found = transferArea_ != nullptr &&
+                     search_.FindFirst(directories_, transferArea_, TextOf(specification),
+                                       attributes, currentDrive_);
   if (trace_.IsOn()) {
     trace_.Write(trace::FindFirstLine(specification,
                                       found ? transferArea_ + toolkit::kFoundNameOffset : nullptr));

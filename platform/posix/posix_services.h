@@ -66,8 +66,8 @@ class PosixServices final : public toolkit::Services {
   DosTrace trace_;
   ConsoleOutput console_;
   FileSearch search_;
-  // Lent to path resolution while this program's requests (and the built-in commands that it
-  // runs) resolve DOS paths.
+  // The directory listings through which this program's requests, and the built-in commands
+  // that it runs in process, resolve DOS paths.
   DirectoryCache directories_;
   Byte* transferArea_ = nullptr;
   char currentDrive_ = 'C';

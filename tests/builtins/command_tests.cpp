@@ -9,6 +9,7 @@
 
 #include "builtin_run.h"
 #include "platform/posix/builtins/builtins.h"
+#include "platform/posix/host_directory.h"
 #include "support/scoped_state.h"
 #include "support/temporary_folder.h"
 
@@ -17,13 +18,15 @@ namespace {
 using builtins_test::CapturedRun;
 using builtins_test::RunCaptured;
 using posix::CommandInterpreter;
+using posix::DirectoryCache;
 using posix::ProcessEnd;
 using test_support::ScopedVariable;
 using test_support::ScopedWorkingDirectory;
 using test_support::TemporaryFolder;
 
 CapturedRun Command(const std::string& tail) {
-  return RunCaptured([&] { return CommandInterpreter(tail); });
+  DirectoryCache directories;
+  return RunCaptured([&] { return CommandInterpreter(directories, tail); });
 }
 
 bool Exists(const std::string& path) {

@@ -10,6 +10,7 @@
 
 #include "builtin_run.h"
 #include "platform/posix/builtins/builtins.h"
+#include "platform/posix/host_directory.h"
 #include "support/scoped_state.h"
 #include "support/temporary_folder.h"
 
@@ -17,6 +18,7 @@ namespace {
 
 using builtins_test::CapturedRun;
 using builtins_test::RunCaptured;
+using posix::DirectoryCache;
 using posix::FindCommand;
 using posix::ProcessEnd;
 using test_support::ScopedWorkingDirectory;
@@ -26,7 +28,8 @@ using test_support::TemporaryFolder;
 constexpr std::size_t kReadSize = 256 * 1024;
 
 CapturedRun Find(const std::string& tail, const std::string& input = {}) {
-  return RunCaptured([&] { return FindCommand(tail); }, input);
+  DirectoryCache directories;
+  return RunCaptured([&] { return FindCommand(directories, tail); }, input);
 }
 
 std::string Header(const std::string& name) { return "---------- " + name + "\n"; }
@@ -163,7 +166,8 @@ TEST(FindCommandTest, TheFileThatTheOutputGoesToIsNotSearched) {
       const int savedInput = dup(STDIN_FILENO);
       dup2(outputFile, STDOUT_FILENO);
       if (input >= 0) dup2(input, STDIN_FILENO);
-      const ProcessEnd end = FindCommand(tail);
+      DirectoryCache directories;
+      const ProcessEnd end = FindCommand(directories, tail);
       dup2(savedOutput, STDOUT_FILENO);
       dup2(savedInput, STDIN_FILENO);
       close(savedOutput);
@@ -210,15 +214,16 @@ TEST(FindCommandTest, WithoutFilesItFiltersStandardInput) {
 
 TEST(FindCommandTest, ALongLineFromAPipeCannotBeShownAndSaysSo) {
   const std::string longLine = std::string(600 * 1024, 'x') + "key";
-  const CapturedRun run = RunCaptured([] { return FindCommand("\"key\""); },
-                                      "key first\n" + longLine + "\nkey last\n",
+  DirectoryCache directories;
+  const auto findKey = [&] { return FindCommand(directories, "\"key\""); };
+  const CapturedRun run = RunCaptured(findKey, "key first\n" + longLine + "\nkey last\n",
                                       builtins_test::InputSource::kPipe);
   EXPECT_EQ(run.standardOutput, "key first\n");
   EXPECT_EQ(run.standardError,
             "FIND: standard input: a line holding the word is too long to show from this "
             "source\n");
   EXPECT_EQ(run.end.value, 2);
-  const CapturedRun shortLines = RunCaptured([] { return FindCommand("\"key\""); },
+  const CapturedRun shortLines = RunCaptured(findKey,
                                              "key 1\n" + std::string(100000, 'k') + "\nkey 2",
                                              builtins_test::InputSource::kPipe);
   EXPECT_EQ(shortLines.standardOutput, "key 1\nkey 2\n");

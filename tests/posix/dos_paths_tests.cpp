@@ -32,8 +32,9 @@ class DosPaths : public ::testing::Test {
   }
 
   // The host path, relative to the folder, that a DOS path below the folder leads to.
-  std::optional<std::string> Resolve(const std::string& relativeDosPath) const {
-    const std::optional<ResolvedPath> resolved = ResolveDosPath(folder.DosPath() + relativeDosPath);
+  std::optional<std::string> Resolve(const std::string& relativeDosPath) {
+    const std::optional<ResolvedPath> resolved =
+        ResolveDosPath(directories, folder.DosPath() + relativeDosPath);
     if (!resolved) return std::nullopt;
     EXPECT_EQ(resolved->drive, ResolvedPath::Drive::kHost);
     const std::string prefix = folder.Path() + "/";
@@ -43,6 +44,7 @@ class DosPaths : public ::testing::Test {
   }
 
   HostFolder folder;
+  DirectoryCache directories;
 };
 
 TEST_F(DosPaths, EachComponentIsTheExactNameThenTheFoldedNameThenTheAlias) {
@@ -74,12 +76,11 @@ TEST(DirectoryCacheInUse, NeverHidesAChangeMadeJustAfterALookup) {
   HostFolder folder;
   folder.Write("Long name b.txt");
   DirectoryCache cache;
-  const UseDirectoryCache lent(cache);
   const std::string alias = folder.DosPath() + "LONGNA~1.TXT";
-  ASSERT_EQ(ResolveDosPath(alias)->hostPath, folder.HostPath("Long name b.txt"));
+  ASSERT_EQ(ResolveDosPath(cache, alias)->hostPath, folder.HostPath("Long name b.txt"));
   // A name that sorts first takes the alias over at once.
   folder.Write("Long name a.txt");
-  EXPECT_EQ(ResolveDosPath(alias)->hostPath, folder.HostPath("Long name a.txt"));
+  EXPECT_EQ(ResolveDosPath(cache, alias)->hostPath, folder.HostPath("Long name a.txt"));
 }
 
 TEST(DosPathDrives, CIsTheHostRootZTheSystemDriveAndNoOtherLetterNamesADrive) {
@@ -105,8 +106,9 @@ TEST(DosPathDrives, CIsTheHostRootZTheSystemDriveAndNoOtherLetterNamesADrive) {
       {"A:\\", false, {}, ""},
       {"D:\\usr", false, {}, ""},
   };
+  DirectoryCache directories;
   for (const Case& c : cases) {
-    const std::optional<ResolvedPath> resolved = ResolveDosPath(c.dosPath);
+    const std::optional<ResolvedPath> resolved = ResolveDosPath(directories, c.dosPath);
     ASSERT_EQ(resolved.has_value(), c.resolves) << c.dosPath;
     if (!resolved) continue;
     EXPECT_EQ(resolved->drive, c.drive) << c.dosPath;
@@ -115,7 +117,7 @@ TEST(DosPathDrives, CIsTheHostRootZTheSystemDriveAndNoOtherLetterNamesADrive) {
     EXPECT_EQ(result, c.result) << c.dosPath;
   }
   // With Z: current, a path without a drive is on Z:.
-  const std::optional<ResolvedPath> onZ = ResolveDosPath("find.com", 'Z');
+  const std::optional<ResolvedPath> onZ = ResolveDosPath(directories, "find.com", 'Z');
   ASSERT_TRUE(onZ.has_value());
   EXPECT_EQ(onZ->builtinName, "FIND.COM");
 }

@@ -109,7 +109,7 @@ ProcessEnd RunHostFile(std::string_view name, const std::string& hostPath,
 
 }  // namespace
 
-ProcessEnd CommandInterpreter(std::string_view tailText) {
+ProcessEnd CommandInterpreter(DirectoryCache& directories, std::string_view tailText) {
   const std::optional<std::string_view> commandLine = CommandLineOf(tailText);
   const TailWord program = commandLine ? TakeTailWord(*commandLine) : TailWord{};
   if (!program.found || program.word.empty()) {
@@ -124,7 +124,7 @@ ProcessEnd CommandInterpreter(std::string_view tailText) {
     }
     return RunHostFile(name, *found, program.rest);
   }
-  const std::optional<ResolvedPath> resolved = ResolveDosPath(name);
+  const std::optional<ResolvedPath> resolved = ResolveDosPath(directories, name);
   if (!resolved) {
     return ReportNotFound(name);
   }
@@ -132,20 +132,22 @@ ProcessEnd CommandInterpreter(std::string_view tailText) {
     if (resolved->builtinName.empty()) {
       return ReportCannotRun(name, EISDIR);
     }
-    const std::optional<ProcessEnd> end = RunBuiltinCommand(resolved->builtinName, program.rest);
+    const std::optional<ProcessEnd> end =
+        RunBuiltinCommand(directories, resolved->builtinName, program.rest);
     return end ? *end : ReportNotFound(name);
   }
   return RunHostFile(name, resolved->hostPath, program.rest);
 }
 
-std::optional<ProcessEnd> RunBuiltinCommand(std::string_view builtinName,
+std::optional<ProcessEnd> RunBuiltinCommand(DirectoryCache& directories,
+                                            std::string_view builtinName,
                                             std::string_view tailText) {
   const std::string folded = FoldCase(builtinName);
   if (folded == "FIND.COM") {
-    return FindCommand(tailText);
+    return FindCommand(directories, tailText);
   }
   if (folded == "COMMAND.COM") {
-    return CommandInterpreter(tailText);
+    return CommandInterpreter(directories, tailText);
   }
   if (folded == "INCHAR.COM") {
     return InCharCommand(tailText);

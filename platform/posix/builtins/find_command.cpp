@@ -422,14 +422,14 @@ constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 // Opens a file named by a DOS path, with `hostSpelling` as room for its host spelling. A
 // built-in command of the system drive reads as an empty file; gives -1 with errno set when the
 // name leads nowhere.
-int OpenDosFile(std::string_view dosPath, std::string& hostSpelling) {
+int OpenDosFile(DirectoryCache& directories, std::string_view dosPath, std::string& hostSpelling) {
   if (SpellForHost(dosPath, hostSpelling)) {
     const int fd = open(hostSpelling.c_str(), kOpenFlags);
     if (fd >= 0 || (errno != ENOENT && errno != ENOTDIR)) {
       return fd;
     }
   }
-  const std::optional<ResolvedPath> resolved = ResolveDosPath(dosPath);
+  const std::optional<ResolvedPath> resolved = ResolveDosPath(directories, dosPath);
   if (!resolved) {
     errno = ENOENT;
     return -1;
@@ -489,9 +489,10 @@ bool InputIsOutputFile(const OutputFile& outputFile) {
 
 // Searches one named file; false when it could not be opened or read, or is not searched.
 // `scratch` holds the host spelling, then the header; one string serves every file.
-bool SearchNamedFile(LineScanner& scanner, OutputBuffer& output, const OutputFile& outputFile,
-                     std::string_view name, std::string& scratch, bool& lineFound) {
-  const int fd = OpenDosFile(name, scratch);
+bool SearchNamedFile(DirectoryCache& directories, LineScanner& scanner, OutputBuffer& output,
+                     const OutputFile& outputFile, std::string_view name, std::string& scratch,
+                     bool& lineFound) {
+  const int fd = OpenDosFile(directories, name, scratch);
   if (fd < 0) {
     ReportProblem(output, name, std::strerror(errno));
     return false;
@@ -517,7 +518,7 @@ bool SearchNamedFile(LineScanner& scanner, OutputBuffer& output, const OutputFil
 
 }  // namespace
 
-ProcessEnd FindCommand(std::string_view tailText) {
+ProcessEnd FindCommand(DirectoryCache& directories, std::string_view tailText) {
   const FindRequest request = ParseFindTail(tailText);
   if (!request.word) {
     constexpr std::string_view kUsage = "FIND: usage: FIND \"word\" file...\n";
@@ -543,7 +544,9 @@ ProcessEnd FindCommand(std::string_view tailText) {
   }
   std::string scratch;
   for (std::string_view name : request.files) {
-    trouble = !SearchNamedFile(scanner, output, outputFile, name, scratch, lineFound) || trouble;
+    trouble =
+        !SearchNamedFile(directories, scanner, output, outputFile, name, scratch, lineFound) ||
+        trouble;
   }
   output.Flush();
   if (trouble) {
