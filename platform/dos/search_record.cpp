@@ -25,6 +25,11 @@ void CopyField(std::string_view text, Byte* field, std::size_t length) {
   }
 }
 
+// Does the field's text, up to a "*" that ends it, fit the field's length?
+bool FitsField(std::string_view text, std::size_t length) {
+  return std::min(text.find('*'), text.size()) <= length;
+}
+
 FcbName BlankName() {
   FcbName name;
   name.fill(' ');
@@ -43,11 +48,17 @@ FcbName LayOutName(std::string_view name) {
   return laidOut;
 }
 
-FcbName MakeTemplate(std::string_view name, std::string_view extension) {
-  FcbName pattern = BlankName();
-  FillTemplateField(name, pattern.data(), kNameLength);
-  FillTemplateField(extension, pattern.data() + kNameLength, kExtensionLength);
-  return pattern;
+std::optional<FcbName> MakeTemplate(std::string_view pattern) {
+  const std::size_t dot = std::min(pattern.find('.'), pattern.size());
+  const std::string_view name = pattern.substr(0, dot);
+  const std::string_view extension = dot < pattern.size() ? pattern.substr(dot + 1) : "";
+  if (!FitsField(name, kNameLength) || !FitsField(extension, kExtensionLength)) {
+    return std::nullopt;
+  }
+  FcbName laidOut = BlankName();
+  FillTemplateField(name, laidOut.data(), kNameLength);
+  FillTemplateField(extension, laidOut.data() + kNameLength, kExtensionLength);
+  return laidOut;
 }
 
 bool TemplateMatches(const FcbName& pattern, const FcbName& name) {

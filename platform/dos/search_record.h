@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,9 +42,13 @@ using FcbName = std::array<Byte, kNameLength + kExtensionLength>;
 // the extension, each cut at its length.
 FcbName LayOutName(std::string_view name);
 
-// The template of a name and an extension. In each field "*" makes the rest of the field "?",
-// and what follows it in the field is passed over, as DOS does; a field is cut at its length.
-FcbName MakeTemplate(std::string_view name, std::string_view extension);
+// The template of a search pattern: what stands before its first full stop is the name field,
+// what follows it the extension. In each field "*" makes the rest of the field "?", and what
+// follows it in the field is passed over, as DOS does. A field longer than its 8 or 3
+// characters before any "*" gives no template: DOS would cut it, and the cut pattern could
+// match a file other than the one named ("LONGNAME1.TXT" would match LONGNAME.TXT), so such a
+// pattern matches no 8.3 name.
+std::optional<FcbName> MakeTemplate(std::string_view pattern);
 
 // "?" takes any character, the blank that pads a field included: so it matches one character
 // or none at the end of a field.

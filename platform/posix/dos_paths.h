@@ -34,7 +34,8 @@ std::optional<ResolvedPath> ResolveDosPath(DirectoryCache& directories, std::str
                                            char currentDrive = 'C');
 
 // The host name of `component` in the host directory: the exact name, else the first name of
-// the sorted listing equal to it under case folding, else the name whose 8.3 alias it is.
+// the sorted listing equal to it under case folding, else the name whose 8.3 alias it is. A
+// component is never cut to fit 8.3, which could lead to another file: a longer one is no alias.
 std::optional<std::string> ResolveComponent(DirectoryCache& directories,
                                             const std::string& hostDirectory,
                                             std::string_view component);

@@ -71,12 +71,12 @@ char DriveOf(std::string_view specification, char currentDrive) {
 // What one find-first asks for.
 struct SearchRequest {
   std::string_view pattern;
-  dos::FcbName searchTemplate;
+  std::optional<dos::FcbName> searchTemplate;  // none: the pattern matches host names only
   Byte attributes;
 };
 
 bool Matches(const SearchRequest& request, std::string_view hostName, std::string_view shortName) {
-  return MatchesTemplate(request.searchTemplate, shortName) ||
+  return (request.searchTemplate && MatchesTemplate(*request.searchTemplate, shortName)) ||
          MatchesHostName(request.pattern, hostName);
 }
 
@@ -84,8 +84,11 @@ bool Matches(const SearchRequest& request, std::string_view hostName, std::strin
 std::array<Byte, kHeaderLength> SearchHeader(char drive, const SearchRequest& request) {
   std::array<Byte, kHeaderLength> header{};
   header[dos::kDriveOffset] = static_cast<Byte>(drive - 'A' + 1);
-  std::copy(request.searchTemplate.begin(), request.searchTemplate.end(),
-            header.begin() + dos::kTemplateOffset);
+  // A pattern without a template leaves blanks there, which match no 8.3 name.
+  dos::FcbName searchTemplate;
+  searchTemplate.fill(' ');
+  if (request.searchTemplate) searchTemplate = *request.searchTemplate;
+  std::copy(searchTemplate.begin(), searchTemplate.end(), header.begin() + dos::kTemplateOffset);
   header[dos::kAttributeOffset] = request.attributes;
   return header;
 }
@@ -144,14 +147,15 @@ std::vector<FoundEntry> HostMatches(DirectoryCache& directories, const std::stri
 
 }  // namespace
 
-dos::FcbName SearchTemplate(std::string_view pattern) {
+// A second full stop is never cut off with what follows it: no 8.3 name holds one, and the cut
+// would let "LETTER.TXT.BAK" or "*.*.GZ" match LETTER.TXT. Such a pattern matches host names
+// only, by the same wildcards.
+std::optional<dos::FcbName> SearchTemplate(std::string_view pattern) {
   const std::size_t dot = pattern.find('.');
-  std::string_view extension;
-  if (dot != std::string_view::npos) {
-    extension = pattern.substr(dot + 1);
-    extension = extension.substr(0, extension.find('.'));
+  if (dot != std::string_view::npos && pattern.find('.', dot + 1) != std::string_view::npos) {
+    return std::nullopt;
   }
-  return dos::MakeTemplate(pattern.substr(0, dot), extension);
+  return dos::MakeTemplate(pattern);
 }
 
 bool MatchesTemplate(const dos::FcbName& searchTemplate, std::string_view shortName) {

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,8 +31,9 @@ using toolkit::Byte;
 class DirectoryCache;
 
 // The pattern in the 11-byte FCB form that DOS matches against: name and extension padded
-// with blanks, "*" turned into "?" up to the end of its part, letters in capitals.
-dos::FcbName SearchTemplate(std::string_view pattern);
+// with blanks, "*" turned into "?" up to the end of its part, letters in capitals. None when
+// the pattern can match no 8.3 name: a part too long for its field, or a second full stop.
+std::optional<dos::FcbName> SearchTemplate(std::string_view pattern);
 
 // Does the 8.3 name match the template by DOS's rules (a "?" matches any character, a blank
 // included)?

@@ -66,22 +66,13 @@ std::optional<ShortName> MakeShortName(std::string_view name) {
   return dos::LayOutName(name);
 }
 
-// The template of a search name. Its name field is what stands before the first full stop,
-// its extension what follows it; "." and ".." stand for the entries of those names. A field
-// longer than its 8 or 3 characters gives no template, so the search matches nothing rather
-// than the name cut short.
+// The template of a search name, as DOS makes it ("." and ".." stand for the entries of those
+// names); a field longer than its 8 or 3 characters gives no template, so the search matches
+// nothing rather than the name cut short.
 std::optional<ShortName> SearchTemplate(std::string_view name) {
   if (name == ".") return DotName(1);
   if (name == "..") return DotName(2);
-  const std::size_t dot = std::min(name.find('.'), name.size());
-  const std::string_view base = name.substr(0, dot);
-  const std::string_view extension = dot < name.size() ? name.substr(dot + 1) : "";
-  const auto overlong = [](std::string_view field, std::size_t length) {
-    const std::size_t star = std::min(field.find('*'), field.size());
-    return star > length;
-  };
-  if (overlong(base, kNameLength) || overlong(extension, kExtensionLength)) return std::nullopt;
-  return dos::MakeTemplate(base, extension);
+  return dos::MakeTemplate(name);
 }
 
 std::string DisplayName(const ShortName& name) {

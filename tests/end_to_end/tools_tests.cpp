@@ -208,11 +208,14 @@ TEST_F(WordhuntFolder, SearchesEveryMatchingFileInItsOwnRun) {
   }
 }
 
-TEST_F(WordhuntFolder, AWildcardThatMatchesNothingIsHandedToFindAsTyped) {
-  const ToolRun run = Wordhunt({"Canada", "in", "*.XYZ"});
-  EXPECT_EQ(run.standardOutput, "");
-  EXPECT_NE(run.standardError.find("*.XYZ"), std::string::npos);
-  EXPECT_EQ(run.exitStatus, 0);
+// A name longer than 8.3 is never cut to the name of another file (A.TXT here).
+TEST_F(WordhuntFolder, AWildcardOrANameThatMatchesNothingIsHandedToFindAsTyped) {
+  for (const char* files : {"*.XYZ", "A.TXTX", "A.TXT.OLD"}) {
+    const ToolRun run = Wordhunt({"Canada", "in", files});
+    EXPECT_EQ(run.standardOutput, "") << files;
+    EXPECT_NE(run.standardError.find(files), std::string::npos) << files;
+    EXPECT_EQ(run.exitStatus, 0) << files;
+  }
 }
 
 TEST_F(WordhuntFolder, NeverRunsAFindOfTheCurrentDirectory) {

@@ -68,6 +68,10 @@ TEST_F(DosPaths, EachComponentIsTheExactNameThenTheFoldedNameThenTheAlias) {
       {"Docs\\missing.txt", std::nullopt},
       {"Nothing\\a.txt", std::nullopt},
       {"Report one.txt", std::nullopt},
+      {"UPPER.TXTX", std::nullopt},  // never cut to a name that exists
+      {"UPPERCASE.TXT", std::nullopt},
+      {"UPPER.TXT.BAK", std::nullopt},
+      {"docs\\REPORT~1.TXTS", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(Resolve(c.dosPath), c.hostPath) << c.dosPath;
 }

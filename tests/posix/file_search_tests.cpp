@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,6 +23,16 @@ using test_support::FoundName;
 using test_support::TransferArea;
 using toolkit::Byte;
 
+// Every name that a search reports, in order.
+std::vector<std::string> FindAll(PosixServices& dos, const TransferArea& area,
+                                 const std::string& specification, Byte attributes = 0) {
+  std::vector<std::string> names;
+  if (!dos.FindFirst(AsText(specification), attributes)) return names;
+  do names.push_back(FoundName(area));
+  while (dos.FindNext());
+  return names;
+}
+
 class FileSearchTest : public ::testing::Test {
  protected:
   FileSearchTest() : dos("", std::string(1, '\0'), nullptr) {}
@@ -39,13 +50,8 @@ class FileSearchTest : public ::testing::Test {
     dos.SetTransferAddress(area.data());
   }
 
-  // Every name that a search reports, in order.
   std::vector<std::string> FindAll(const std::string& specification, Byte attributes = 0) {
-    std::vector<std::string> names;
-    if (!dos.FindFirst(AsText(specification), attributes)) return names;
-    do names.push_back(FoundName(area));
-    while (dos.FindNext());
-    return names;
+    return posix::FindAll(dos, area, specification, attributes);
   }
 
   HostFolder folder;
@@ -84,6 +90,28 @@ TEST_F(FileSearchTest, ListsRegularFilesByTheirDosNamesInHostOrder) {
   for (const Case& c : cases) {
     EXPECT_EQ(FindAll(here + c.specification, c.attributes), c.names) << c.specification;
   }
+}
+
+TEST(FileSearchBeyondShortNames, APatternTooLongForAnyShortNameMatchesOnlyTheHostNamesItSpells) {
+  HostFolder folder;
+  folder.Write("longname.txt");
+  folder.Write("longname1.txt");
+  folder.Write("letter.txt");
+  folder.Write("letter.txt.bak");
+  PosixServices dos("", std::string(1, '\0'), nullptr);
+  TransferArea area{};
+  dos.SetTransferAddress(area.data());
+  const auto findAll = [&](const std::string& pattern) {
+    return FindAll(dos, area, folder.DosPath() + pattern);
+  };
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(findAll("*.*"), (Names{"LETTER.TXT", "LETTER~1.BAK", "LONGNAME.TXT", "LONGNA~1.TXT"}));
+  EXPECT_EQ(findAll("LONGNAME1.TXT"), Names{"LONGNA~1.TXT"});
+  EXPECT_EQ(findAll("LONGNAME.TXT"), Names{"LONGNAME.TXT"});
+  EXPECT_EQ(findAll("LETTER.TXT.BAK"), Names{"LETTER~1.BAK"});
+  EXPECT_EQ(findAll("*.*.bak"), Names{"LETTER~1.BAK"});
+  EXPECT_EQ(findAll("LETTERS.TXT"), Names{});
+  EXPECT_EQ(findAll("LETTER.TXTX"), Names{});
 }
 
 TEST_F(FileSearchTest, TheSystemDriveListsTheBuiltInCommandsAndNoOtherLetterIsADrive) {
@@ -191,11 +219,22 @@ TEST(SearchTemplate, FollowsTheFcbFormAndDosMatching) {
       {"A?.TXT", "AB.TXT", true},
       {"A?.TXT", "ABC.TXT", false},
       {"AB*.T*", "ABCDEF.TX", true},
-      {"A*B.TXT", "AXYZ.TXT", true},            // DOS ignores what follows "*" in a part
-      {"LONGNAME1.TXT", "LONGNAME.TXT", true},  // a longer name part is cut at eight
+      {"A*B.TXT", "AXYZ.TXT", true},  // DOS ignores what follows "*" in a part
+      {"LONGNAME*1.TXT", "LONGNAME.TXT", true},
+      {"LONGNAM*.TXTX", "LONGNAME.TXT", false},
+      // A part too long for its field is never cut to fit, nor the extension at a second
+      // full stop: each would name another file.
+      {"LONGNAME1.TXT", "LONGNAME.TXT", false},
+      {"LONGNAME?.TXT", "LONGNAME.TXT", false},
+      {"LONGNAME1*.TXT", "LONGNAME.TXT", false},
+      {"A.TXT.BAK", "A.TXT", false},
+      {"A.T.B", "A.T", false},
+      {"*.*.GZ", "A.TXT", false},
+      {"A.TXT.", "A.TXT", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(MatchesTemplate(SearchTemplate(c.pattern), c.shortName), c.matches)
+    const std::optional<dos::FcbName> searchTemplate = SearchTemplate(c.pattern);
+    EXPECT_EQ(searchTemplate && MatchesTemplate(*searchTemplate, c.shortName), c.matches)
         << c.pattern << " " << c.shortName;
   }
 }
