@@ -52,7 +52,8 @@ std::optional<FcbName> MakeTemplate(std::string_view pattern) {
   const std::size_t dot = std::min(pattern.find('.'), pattern.size());
   const std::string_view name = pattern.substr(0, dot);
   const std::string_view extension = dot < pattern.size() ? pattern.substr(dot + 1) : "";
-  if (!FitsField(name, kNameLength) || !FitsField(extension, kExtensionLength)) {
+  if (!FitsField(name, kNameLength) || !FitsField(extension, kExtensionLength) ||
+      extension.find('.') != std::string_view::npos) {
     return std::nullopt;
   }
   FcbName laidOut = BlankName();

@@ -47,7 +47,8 @@ FcbName LayOutName(std::string_view name);
 // follows it in the field is passed over, as DOS does. A field longer than its 8 or 3
 // characters before any "*" gives no template: DOS would cut it, and the cut pattern could
 // match a file other than the one named ("LONGNAME1.TXT" would match LONGNAME.TXT), so such a
-// pattern matches no 8.3 name.
+// pattern matches no 8.3 name. Nor does a pattern with a second full stop, which no 8.3 name
+// holds ("A.*.B" would otherwise match A.TXT).
 std::optional<FcbName> MakeTemplate(std::string_view pattern);
 
 // "?" takes any character, the blank that pads a field included: so it matches one character

@@ -77,6 +77,7 @@ TEST_F(Find, MatchesWildcardsOnTheEightThreeName) {
       // A name longer than 8.3 is not cut to one that exists: it matches nothing.
       {"C:\\W\\ABCDEFGHI.TXT", {}},
       {"C:\\W\\ABCDEFGH.TXTX", {}},
+      {"C:\\W\\X.*.Z", {}},  // no 8.3 name holds a second full stop
       {"C:\\W\\", {}},  // no name at all
   };
   for (const Case& c : cases) EXPECT_EQ(Search(c.specification), c.names) << c.specification;
