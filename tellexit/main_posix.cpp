@@ -2,4 +2,6 @@
 #include "platform/posix/personality.h"
 #include "tellexit/tellexit.h"
 
-int main(int argc, char** argv) { return posix::RunTool(argc, argv, tellexit::MainRoutine); }
+int main(int argc, char** argv) {
+  return posix::RunTool(argc, argv, tellexit::MainRoutine);
+}

@@ -72,24 +72,24 @@ class Services {
   virtual ~Services() = default;
 
   // DOS, interrupt 21h.
-  virtual void DisplayOutput(Byte character) = 0;                                 // 02h
-  virtual void SelectDisk(Byte drive) = 0;                                        // 0Eh, 0 = A
-  virtual void SetTransferAddress(Byte* area) = 0;                                // 1Ah
+  virtual void DisplayOutput(Byte character) = 0;   // 02h
+  virtual void SelectDisk(Byte drive) = 0;          // 0Eh, 0 = A
+  virtual void SetTransferAddress(Byte* area) = 0;  // 1Ah
   virtual void ResizeMemoryBlock(std::uint16_t segment, std::uint16_t paragraphs) = 0;  // 4Ah
   // 4Bh, sub-function 00h: yes when the child ran and has ended.
   virtual bool LoadAndExecute(const Byte* path, const ExecParameterBlock& block) = 0;
   // 4Ch. Records the program's end; the caller returns at once, since nothing may follow it.
   virtual void Terminate(Byte returnCode) = 0;
-  virtual std::uint16_t GetReturnCode() = 0;                                      // 4Dh
+  virtual std::uint16_t GetReturnCode() = 0;  // 4Dh
   // 4Eh and 4Fh fill the area given to SetTransferAddress, which must hold 128 bytes.
   virtual bool FindFirst(const Byte* specification, Byte attributes) = 0;
   virtual bool FindNext() = 0;
 
   // BIOS video, interrupt 10h.
-  virtual void TeletypeOutput(Byte character) = 0;                                // 0Eh
-  virtual Byte GetVideoMode() = 0;                                                // 0Fh
-  virtual void SetVideoMode(Byte mode) = 0;                                       // 00h
-  virtual void SetCursorPosition(Byte page, Byte row, Byte column) = 0;           // 02h
+  virtual void TeletypeOutput(Byte character) = 0;                       // 0Eh
+  virtual Byte GetVideoMode() = 0;                                       // 0Fh
+  virtual void SetVideoMode(Byte mode) = 0;                              // 00h
+  virtual void SetCursorPosition(Byte page, Byte row, Byte column) = 0;  // 02h
 
   // What the running program sees of itself.
   virtual ProgramSegmentPrefix& Psp() = 0;

@@ -2,4 +2,6 @@
 #include "platform/posix/personality.h"
 #include "wordhunt/wordhunt.h"
 
-int main(int argc, char** argv) { return posix::RunTool(argc, argv, wordhunt::MainRoutine); }
+int main(int argc, char** argv) {
+  return posix::RunTool(argc, argv, wordhunt::MainRoutine);
+}

@@ -45,8 +45,8 @@ void WriteAll(int descriptor, const char* bytes, std::size_t count) {
 
 void EndAfterFailedOutput(int error) {
   if (error == EPIPE) _exit(128 + SIGPIPE);
-  const std::string line = std::string("write error on standard output: ") +
-                           std::strerror(error) + "\n";
+  const std::string line =
+      std::string("write error on standard output: ") + std::strerror(error) + "\n";
   [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
   _exit(kWriteFailedStatus);
 }

@@ -15,7 +15,9 @@ namespace posix {
 
 namespace {
 
-bool IsSeparator(char character) { return character == ' ' || character == '\t'; }
+bool IsSeparator(char character) {
+  return character == ' ' || character == '\t';
+}
 
 // Frees the spawn attributes on every way out of SpawnAndWait.
 class SpawnAttributes {

@@ -41,17 +41,25 @@ std::string HexBytes(const Byte* bytes, std::size_t count) {
   return text;
 }
 
-std::string ResizeLine(std::uint16_t paragraphs) { return "resize " + std::to_string(paragraphs); }
+std::string ResizeLine(std::uint16_t paragraphs) {
+  return "resize " + std::to_string(paragraphs);
+}
 
-std::string SetTransferAddressLine() { return "set-dta"; }
+std::string SetTransferAddressLine() {
+  return "set-dta";
+}
 
-std::string SelectDiskLine(Byte drive) { return "select-disk " + std::to_string(drive); }
+std::string SelectDiskLine(Byte drive) {
+  return "select-disk " + std::to_string(drive);
+}
 
 std::string FindFirstLine(const Byte* specification, const Byte* foundName) {
   return "find-first " + Quoted(specification) + " -> " + FoundOrNo(foundName);
 }
 
-std::string FindNextLine(const Byte* foundName) { return "find-next -> " + FoundOrNo(foundName); }
+std::string FindNextLine(const Byte* foundName) {
+  return "find-next -> " + FoundOrNo(foundName);
+}
 
 std::string ExecLine(const Byte* path, const toolkit::ExecParameterBlock& block, bool started) {
   std::string line = "exec " + Quoted(path);
@@ -67,17 +75,25 @@ std::string ReturnCodeLine(std::uint16_t word) {
   return std::string("return-code -> ") + digits;
 }
 
-std::string TerminateLine(Byte returnCode) { return "terminate " + std::to_string(returnCode); }
+std::string TerminateLine(Byte returnCode) {
+  return "terminate " + std::to_string(returnCode);
+}
 
 std::string DisplayOutputLine(Byte character) {
   return "display-output " + HexBytes(&character, 1);
 }
 
-std::string TeletypeLine(Byte character) { return "teletype " + HexBytes(&character, 1); }
+std::string TeletypeLine(Byte character) {
+  return "teletype " + HexBytes(&character, 1);
+}
 
-std::string GetVideoModeLine(Byte mode) { return "get-video-mode -> " + std::to_string(mode); }
+std::string GetVideoModeLine(Byte mode) {
+  return "get-video-mode -> " + std::to_string(mode);
+}
 
-std::string SetVideoModeLine(Byte mode) { return "set-video-mode " + std::to_string(mode); }
+std::string SetVideoModeLine(Byte mode) {
+  return "set-video-mode " + std::to_string(mode);
+}
 
 std::string SetCursorLine(Byte page, Byte row, Byte column) {
   return "set-cursor " + std::to_string(page) + " " + std::to_string(row) + " " +

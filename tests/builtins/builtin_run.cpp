@@ -87,8 +87,8 @@ int OpenFilledFile(const std::string& input) {
 
 }  // namespace
 
-CapturedRun RunCaptured(const std::function<posix::ProcessEnd()>& command,
-                        const std::string& input, InputSource source) {
+CapturedRun RunCaptured(const std::function<posix::ProcessEnd()>& command, const std::string& input,
+                        InputSource source) {
   std::fflush(stdout);
   std::fflush(stderr);
   pid_t writer = -1;

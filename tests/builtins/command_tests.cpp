@@ -1,10 +1,10 @@
 // POSIX only. COMMAND /C: batch files through /bin/sh, bare names along the host PATH and never
 // in the current directory, the codes for a missing or unrunnable program, and its usage.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "builtin_run.h"
@@ -107,7 +107,8 @@ TEST(CommandInterpreterTest, MissingAndUnrunnableProgramsGiveTheirCodes) {
 }
 
 TEST(CommandInterpreterTest, AnyOtherTailGetsTheUsageLine) {
-  for (const char* tail : {"", "   ", "/C", "/C   \r", "/X prog", "prog /C", "/CALL prog", "/C \"\""}) {
+  for (const char* tail :
+       {"", "   ", "/C", "/C   \r", "/X prog", "prog /C", "/CALL prog", "/C \"\""}) {
     const CapturedRun run = Command(tail);
     EXPECT_EQ(run.standardError, "COMMAND: usage: COMMAND /C name [arguments]\n") << tail;
     EXPECT_EQ(run.end.value, 1) << tail;

@@ -32,7 +32,9 @@ CapturedRun Find(const std::string& tail, const std::string& input = {}) {
   return RunCaptured([&] { return FindCommand(directories, tail); }, input);
 }
 
-std::string Header(const std::string& name) { return "---------- " + name + "\n"; }
+std::string Header(const std::string& name) {
+  return "---------- " + name + "\n";
+}
 
 // What FIND must print for one file, from a plain split into lines.
 std::string ExpectedLines(const std::string& contents, const std::string& word) {
@@ -158,8 +160,8 @@ TEST(FindCommandTest, TheFileThatTheOutputGoesToIsNotSearched) {
   const int outputFile = open(output.c_str(), O_RDWR | O_APPEND);
   ASSERT_GE(outputFile, 0);
   // With files named, and filtering standard input.
-  const std::vector<std::pair<std::string, int>> cases = {
-      {"\"key\" " + other + " " + output, -1}, {"\"key\"", outputFile}};
+  const std::vector<std::pair<std::string, int>> cases = {{"\"key\" " + other + " " + output, -1},
+                                                          {"\"key\"", outputFile}};
   for (const auto& [tail, input] : cases) {
     const CapturedRun run = RunCaptured([&, tail = tail, input = input] {
       const int savedOutput = dup(STDOUT_FILENO);
@@ -189,16 +191,17 @@ TEST(FindCommandTest, APipeOrADeviceIsNotSearchedAndTheNextFileFollows) {
   // Opening the pipe would wait for a writer; reading the device would never end.
   const CapturedRun run = Find("\"key\" " + pipe + " /dev/zero " + present);
   EXPECT_EQ(run.standardOutput, Header(present) + "key\n");
-  EXPECT_EQ(run.standardError, "FIND: " + pipe + ": is a pipe, socket or device; not searched\n"
-                               "FIND: /dev/zero: is a pipe, socket or device; not searched\n");
+  EXPECT_EQ(run.standardError, "FIND: " + pipe +
+                                   ": is a pipe, socket or device; not searched\n"
+                                   "FIND: /dev/zero: is a pipe, socket or device; not searched\n");
   EXPECT_EQ(run.end.value, 2);
 }
 
 TEST(FindCommandTest, WithoutAWordItPrintsUsageAndEndsWithTwo) {
   TemporaryFolder folder;
   const std::string file = folder.Write("a.txt", "anything\n");
-  for (const std::string& tail : {std::string(""), " word " + file, " \"word " + file,
-                                 " \"\" " + file}) {
+  for (const std::string& tail :
+       {std::string(""), " word " + file, " \"word " + file, " \"\" " + file}) {
     const CapturedRun run = Find(tail);
     EXPECT_EQ(run.standardOutput, "") << tail;
     EXPECT_EQ(run.standardError, "FIND: usage: FIND \"word\" file...\n") << tail;
@@ -223,9 +226,8 @@ TEST(FindCommandTest, ALongLineFromAPipeCannotBeShownAndSaysSo) {
             "FIND: standard input: a line holding the word is too long to show from this "
             "source\n");
   EXPECT_EQ(run.end.value, 2);
-  const CapturedRun shortLines = RunCaptured(findKey,
-                                             "key 1\n" + std::string(100000, 'k') + "\nkey 2",
-                                             builtins_test::InputSource::kPipe);
+  const CapturedRun shortLines = RunCaptured(
+      findKey, "key 1\n" + std::string(100000, 'k') + "\nkey 2", builtins_test::InputSource::kPipe);
   EXPECT_EQ(shortLines.standardOutput, "key 1\nkey 2\n");
   EXPECT_EQ(shortLines.end.value, 0);
 }
@@ -272,7 +274,8 @@ TEST(FindCommandTest, LinesAndWordsAcrossReadBoundaries) {
        word + std::string(kReadSize - word.size() - 1, 'g') + "\r\nnext\n"},
       {"a carriage return as the last byte of a read, at the end",
        word + std::string(kReadSize - word.size() - 1, 'h') + "\r"},
-      {"hits in many lines", [&] {
+      {"hits in many lines",
+       [&] {
          std::string many;
          for (int line = 0; line < 40000; ++line) {
            many += line % 3 == 0 ? "with " + word + " inside\r\n" : "without it\n";

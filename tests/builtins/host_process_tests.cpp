@@ -1,13 +1,13 @@
 // POSIX only. The split of a command tail into host arguments, and starting a host program and
 // waiting for its end.
-#include "platform/posix/host_process.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
 #include <string>
 #include <vector>
+
+#include "platform/posix/host_process.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // POSIX only. The word search under FIND agrees with a plain search at every position, across
 // the blocks that its filter compares at once.
-#include "platform/posix/builtins/word_search.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
+
+#include "platform/posix/builtins/word_search.h"
 
 namespace {
 

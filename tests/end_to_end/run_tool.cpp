@@ -2,8 +2,8 @@
 #include "end_to_end/run_tool.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,7 +34,8 @@ void Exchange(int inputFd, int outputFd, int errorFd, const std::string& input, 
       if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
       const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
       if (got > 0) {
-        (i == 0 ? run.standardOutput : run.standardError).append(buffer, static_cast<std::size_t>(got));
+        (i == 0 ? run.standardOutput : run.standardError)
+            .append(buffer, static_cast<std::size_t>(got));
       } else {
         close(fds[i].fd);
         (i == 0 ? outputFd : errorFd) = -1;

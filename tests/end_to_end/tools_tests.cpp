@@ -77,13 +77,13 @@ TEST(Tellexit, ReportsTheCodeOfAProgramReachedInEveryWay) {
     int code;
   };
   const std::vector<Case> cases = {
-      {"myexit", 7},          // found along PATH through the command interpreter
-      {"SETCODE.BAT", 3},     // a batch file runs only through the command interpreter
-      {"interrupted", 256},   // ended by Ctrl-C: type 1 in the high byte
-      {"killed", 512 + 15},   // ended by another signal: type 2 and its number
-      {".\\local.sh", 42},    // a name with a directory is started where it lies
-      {"A:", 0},              // a drive name runs nothing
-      {"nosuchprogram", 127}, // the command interpreter's answer
+      {"myexit", 7},           // found along PATH through the command interpreter
+      {"SETCODE.BAT", 3},      // a batch file runs only through the command interpreter
+      {"interrupted", 256},    // ended by Ctrl-C: type 1 in the high byte
+      {"killed", 512 + 15},    // ended by another signal: type 2 and its number
+      {".\\local.sh", 42},     // a name with a directory is started where it lies
+      {"A:", 0},               // a drive name runs nothing
+      {"nosuchprogram", 127},  // the command interpreter's answer
   };
   for (const Case& c : cases) {
     const ToolRun run = RunTool(kTellexit, {c.name}, folder.Path(), PlainEnvironment(bin));
@@ -127,8 +127,8 @@ TEST(Tellexit, TraceShowsTheCandidateOrderAndTheTail) {
     }
   }
   // "/C myexit " and the caller's carriage return: 0A 2F 43 20 6D 79 65 78 69 74 20 0D.
-  expected += "exec \"Z:\\COMMAND.COM\" tail=0A 2F 43 20 6D 79 65 78 69 74 20 0D fcb1=" +
-              blankFcb + " fcb2=" + blankFcb + " -> ok\n";
+  expected += "exec \"Z:\\COMMAND.COM\" tail=0A 2F 43 20 6D 79 65 78 69 74 20 0D fcb1=" + blankFcb +
+              " fcb2=" + blankFcb + " -> ok\n";
   const std::string trace = folder.Read("trace.txt");
   std::string execLines;
   std::size_t at = 0;
@@ -158,8 +158,9 @@ TEST(Tellexit, TraceOfNestedToolsReadsInTheOrderThingsHappened) {
   ASSERT_NE(start, std::string::npos) << trace;
   const std::size_t startEnd = trace.find('\n', start);
   ASSERT_EQ(trace.compare(startEnd - 6, 6, " -> ok"), 0) << trace;
-  EXPECT_EQ(trace.substr(startEnd + 1), "resize 160\nset-dta\nterminate 0\n"
-                                        "return-code -> 0000\nterminate 0\n");
+  EXPECT_EQ(trace.substr(startEnd + 1),
+            "resize 160\nset-dta\nterminate 0\n"
+            "return-code -> 0000\nterminate 0\n");
 }
 
 class WordhuntFolder : public ::testing::Test {
@@ -262,7 +263,8 @@ TEST(LargeDirectory, EveryFileIsSearchedOnce) {
   for (int i = 0; i < kFiles; ++i) {
     folder.Write("F" + std::to_string(i) + ".TXT", i % 1000 == 0 ? "needle\n" : "hay\n");
   }
-  const ToolRun run = RunTool(kWordhunt, {"needle", "in", "*.TXT"}, folder.Path(), PlainEnvironment());
+  const ToolRun run =
+      RunTool(kWordhunt, {"needle", "in", "*.TXT"}, folder.Path(), PlainEnvironment());
   EXPECT_EQ(CountLines(run.standardOutput, "---------- "), kFiles);
   EXPECT_EQ(CountLines(run.standardOutput, "needle"), kFiles / 1000);
   EXPECT_EQ(run.exitStatus, 0);

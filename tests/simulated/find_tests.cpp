@@ -78,7 +78,7 @@ TEST_F(Find, MatchesWildcardsOnTheEightThreeName) {
       {"C:\\W\\ABCDEFGHI.TXT", {}},
       {"C:\\W\\ABCDEFGH.TXTX", {}},
       {"C:\\W\\X.*.Z", {}},  // no 8.3 name holds a second full stop
-      {"C:\\W\\", {}},  // no name at all
+      {"C:\\W\\", {}},       // no name at all
   };
   for (const Case& c : cases) EXPECT_EQ(Search(c.specification), c.names) << c.specification;
 }

@@ -24,14 +24,18 @@ constexpr int kCannotRun = 126;
 constexpr int kUsageError = 1;
 constexpr const char* kScriptShell = "/bin/sh";
 
-bool IsBlank(char character) { return character == ' ' || character == '\t'; }
+bool IsBlank(char character) {
+  return character == ' ' || character == '\t';
+}
 
 void WriteErrorLine(std::string line) {
   line.push_back('\n');
   [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
 }
 
-ProcessEnd Exited(int code) { return {ProcessEnd::Kind::kExited, code}; }
+ProcessEnd Exited(int code) {
+  return {ProcessEnd::Kind::kExited, code};
+}
 
 ProcessEnd ReportNotFound(std::string_view name) {
   WriteErrorLine("COMMAND: " + std::string(name) + ": not found");

@@ -39,7 +39,9 @@ constexpr int kLineFound = 0;
 constexpr int kNoLineFound = 1;
 constexpr int kTrouble = 2;
 
-bool IsBlank(char character) { return character == ' ' || character == '\t'; }
+bool IsBlank(char character) {
+  return character == ' ' || character == '\t';
+}
 
 // The text a DOS program sees of its tail: everything before the first carriage return.
 std::string_view TailBeforeReturn(std::string_view tailText) {
@@ -105,7 +107,6 @@ class OutputBuffer {
     WriteAll(buffer_.get(), used_);
     used_ = 0;
   }
-
 
  private:
   void WriteAll(const char* data, std::size_t size) {
@@ -191,9 +192,9 @@ class LineScanner {
 
   // Per source.
   LineState state_ = LineState::kSearching;
-  std::size_t carried_ = 0;   // bytes in front of the read area kept from the last read
-  off_t bufferOffset_ = 0;    // file offset of the first byte searched, carried or read
-  bool headLost_ = false;     // the current line began before that byte
+  std::size_t carried_ = 0;    // bytes in front of the read area kept from the last read
+  off_t bufferOffset_ = 0;     // file offset of the first byte searched, carried or read
+  bool headLost_ = false;      // the current line began before that byte
   off_t lineStartOffset_ = 0;  // where, when headLost_
 };
 
@@ -259,13 +260,11 @@ void LineScanner::PrintUpToNextRead(const char* buffer, std::size_t from, std::s
 // searching from `searchFrom`. Gives the start of the line that the data ends in, or no value
 // when that line holds the word and is being printed; a failure goes into `result`.
 std::optional<std::size_t> LineScanner::PrintLinesWithWord(int fd, const char* buffer,
-                                                           std::size_t size,
-                                                           std::size_t lineStart,
+                                                           std::size_t size, std::size_t lineStart,
                                                            std::size_t searchFrom,
                                                            ScanResult& result) {
   while (searchable_ && searchFrom < size) {
-    const std::size_t hit =
-        searchFrom + FindWord(pattern_, buffer + searchFrom, size - searchFrom);
+    const std::size_t hit = searchFrom + FindWord(pattern_, buffer + searchFrom, size - searchFrom);
     if (hit == size) {
       break;
     }

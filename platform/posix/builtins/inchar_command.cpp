@@ -17,7 +17,9 @@ namespace posix {
 
 namespace {
 
-ProcessEnd KeyEnd(unsigned char key) { return {ProcessEnd::Kind::kExited, key}; }
+ProcessEnd KeyEnd(unsigned char key) {
+  return {ProcessEnd::Kind::kExited, key};
+}
 
 ProcessEnd ReadOneByte(int fd) {
   unsigned char key = 0;

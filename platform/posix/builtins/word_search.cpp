@@ -97,9 +97,8 @@ __attribute__((target("avx2"))) inline std::uint32_t WideBlock(const char* first
 // Filters 64 starts at a time while all of them are valid, so that every load ends inside the
 // data; gives the match or `lastStart + 1` as the first start it has not looked at.
 template <bool kFirstAlone>
-__attribute__((target("avx2"))) std::size_t FilterWide(const WordPattern& pattern,
-                                                       const char* data, std::size_t lastStart,
-                                                       std::size_t& start) {
+__attribute__((target("avx2"))) std::size_t FilterWide(const WordPattern& pattern, const char* data,
+                                                       std::size_t lastStart, std::size_t& start) {
   const __m256i firstNeedle = _mm256_set1_epi8(pattern.word[pattern.firstProbe]);
   const __m256i secondNeedle = _mm256_set1_epi8(pattern.word[pattern.secondProbe]);
   const char* firstColumn = data + pattern.firstProbe;
@@ -109,9 +108,8 @@ __attribute__((target("avx2"))) std::size_t FilterWide(const WordPattern& patter
     const std::uint64_t candidates =
         WideBlock<kFirstAlone>(firstColumn + start, secondColumn + start, firstNeedle,
                                secondNeedle) |
-        (static_cast<std::uint64_t>(WideBlock<kFirstAlone>(firstColumn + start + 32,
-                                                           secondColumn + start + 32,
-                                                           firstNeedle, secondNeedle))
+        (static_cast<std::uint64_t>(WideBlock<kFirstAlone>(
+             firstColumn + start + 32, secondColumn + start + 32, firstNeedle, secondNeedle))
          << 32);
     if (candidates != 0) {
       if (const std::size_t hit = CheckCandidates(pattern, data, start, candidates, none);
@@ -133,8 +131,7 @@ std::size_t FilterNarrow(const WordPattern& pattern, const char* data, std::size
   const std::size_t none = lastStart + 1;
   for (; start + 16 <= none; start += 16) {
     const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(firstColumn + start));
-    const __m128i second =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(secondColumn + start));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(secondColumn + start));
     const std::uint64_t candidates = static_cast<std::uint32_t>(_mm_movemask_epi8(
         _mm_and_si128(_mm_cmpeq_epi8(first, firstNeedle), _mm_cmpeq_epi8(second, secondNeedle))));
     if (candidates != 0) {
