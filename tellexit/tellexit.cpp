@@ -41,14 +41,6 @@ constexpr std::size_t kCutMarkLength = 3;
 // The fixed pieces of the result line: "Exit code returned by ", " is " and ", by golly.".
 constexpr std::size_t kResultFixedLength = 22 + 4 + 11;
 
-// Characters of a text before its NUL, counting no further than `limit`: enough to tell
-// whether the text fits a buffer without reading on through a long one.
-std::size_t LengthWithin(const Byte* text, std::size_t limit) {
-  std::size_t length = 0;
-  while (length <= limit && text[length] != 0) ++length;
-  return length;
-}
-
 // Copies the first `count` characters of `source` behind the text in `destination` and ends
 // it with a NUL.
 void AppendFirst(const Byte* source, std::size_t count, Byte* destination) {
@@ -72,10 +64,10 @@ void PrintUsage(Program& program) {
 // nothing is written past the 128 bytes of `scratch`.
 void BuildResultLine(ToolkitState& state, const Byte* name, const Byte* number) {
   Byte* line = state.scratch.data();
-  const std::size_t digits = LengthWithin(number, toolkit::kScratchSize);
+  const std::size_t digits = toolkit::LengthWithin(number, toolkit::kScratchSize);
   const std::size_t room = toolkit::kScratchSize - 1 - kResultFixedLength - digits;
   toolkit::CopyText(AsText(kResultStart), line);
-  if (LengthWithin(name, room) <= room) {
+  if (toolkit::LengthWithin(name, room + 1) <= room) {
     toolkit::AppendText(name, line);
   } else {
     AppendFirst(name, room - kCutMarkLength, line);

@@ -6,6 +6,8 @@
 // mode passes such sequences on to standard output as characters.
 #include "toolkit/console.h"
 
+#include "toolkit/text.h"
+
 namespace toolkit {
 
 namespace {
@@ -13,10 +15,6 @@ namespace {
 constexpr Byte kEscape = 0x1B;
 constexpr Byte kBiosOutputMode = 1;
 constexpr Byte kDosOutputMode = 2;
-
-bool IsDecimalDigit(Byte character) {
-  return character >= '0' && character <= '9';
-}
 
 // Two backslashes and a digit: does the text at `at` begin so? `at` stands on the first one.
 bool StartsCodedCharacter(const Byte* at) {

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "toolkit/text.h"
+
 namespace toolkit {
 
 namespace {
@@ -23,13 +25,6 @@ bool IsDirectoryEnd(Byte character) {
 
 bool IsWildcard(Byte character) {
   return character == '?' || character == '*';
-}
-
-// Characters before the NUL, or `limit` when none stands among the first `limit` bytes.
-std::size_t LengthWithin(const Byte* text, std::size_t limit) {
-  std::size_t length = 0;
-  while (length < limit && text[length] != 0) ++length;
-  return length;
 }
 
 void PointAtTransferArea(Program& program) {

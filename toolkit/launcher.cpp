@@ -24,12 +24,6 @@ constexpr std::size_t kFcbNameLength = 8;
 constexpr std::size_t kFcbExtensionOffset = 9;
 constexpr std::size_t kFcbExtensionLength = 3;
 
-std::size_t LengthToNul(const Byte* text) {
-  std::size_t length = 0;
-  while (text[length] != 0) ++length;
-  return length;
-}
-
 Byte UpperAt(const Byte* at) {
   return NextUpper(at);
 }
@@ -65,7 +59,7 @@ bool FormCommandTail(ToolkitState& state, Byte* tailText) {
 // Tries the name just as it was given.
 bool TryName(Program& program, const Byte* name) {
   // A name that does not fit pathBuffer with its NUL is not tried: a cut name is another file.
-  if (LengthToNul(name) >= kPathBufferSize) return false;
+  if (LengthWithin(name, kPathBufferSize) == kPathBufferSize) return false;
   CopyText(name, program.state.pathBuffer.data());
   return TryCandidate(program);
 }
@@ -73,7 +67,7 @@ bool TryName(Program& program, const Byte* name) {
 // Tries the name in each directory of PATH from pathCursor on, until one starts.
 bool WalkPath(Program& program, const Byte* name) {
   ToolkitState& state = program.state;
-  const std::size_t nameLength = LengthToNul(name);
+  const std::size_t nameLength = LengthWithin(name, kPathBufferSize);
   while (*state.pathCursor != 0) {
     const Byte* element = state.pathCursor;
     std::size_t elementLength = 0;
@@ -100,7 +94,8 @@ bool BuildShellTail(ToolkitState& state, const Byte* name, const Byte* tailText)
   // The count byte, "/C", two blanks and the NUL come on top of the name and the text. A shell
   // tail that would not fit is not built at all: the interpreter would run another command
   // line than the caller's.
-  const std::size_t needed = 1 + 2 + 1 + LengthToNul(name) + 1 + LengthToNul(tailText) + 1;
+  const std::size_t needed = 1 + 2 + 1 + LengthWithin(name, kPathBufferSize) + 1 +
+                             LengthWithin(tailText, kPathBufferSize) + 1;
   if (needed > kPathBufferSize) return false;
   Byte* at = state.pathBuffer.data() + 1;
   *at++ = '/';
@@ -229,8 +224,7 @@ bool TryCandidate(Program& program) {
   // pathBuffer holds a whole candidate only when its NUL lies inside it; anything else is not
   // requested, since DOS would read on behind the buffer.
   Byte* path = state.pathBuffer.data();
-  std::size_t length = 0;
-  while (length < kPathBufferSize && path[length] != 0) ++length;
+  const std::size_t length = LengthWithin(path, kPathBufferSize);
   if (length == kPathBufferSize) return false;
 
   // Only the name part can carry the extension: a full stop in a directory such as C:\V1.0 or

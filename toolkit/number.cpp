@@ -5,6 +5,8 @@
 
 #include <array>
 
+#include "toolkit/text.h"
+
 namespace toolkit {
 
 namespace {
@@ -17,10 +19,6 @@ constexpr std::array<std::uint32_t, 10> kPowersOfTen{
     0x3B9ACA00u, 0x05F5E100u, 0x00989680u, 0x000F4240u, 0x000186A0u,
     0x00002710u, 0x000003E8u, 0x00000064u, 0x0000000Au, 0x00000001u,
 };
-
-bool IsDecimalDigit(Byte character) {
-  return character >= '0' && character <= '9';
-}
 
 // Ten times the value, modulo 2^32: four times the value plus the value, doubled.
 std::uint32_t TimesTen(std::uint32_t value) {

@@ -42,4 +42,14 @@ std::uint16_t TextLength(const Byte* text) {
   return length;
 }
 
+std::size_t LengthWithin(const Byte* text, std::size_t limit) {
+  std::size_t length = 0;
+  while (length < limit && text[length] != 0) ++length;
+  return length;
+}
+
+bool IsDecimalDigit(Byte character) {
+  return character >= '0' && character <= '9';
+}
+
 }  // namespace toolkit

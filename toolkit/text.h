@@ -4,6 +4,7 @@
 // the size of their destination: every caller checks the room first (see each caller).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "toolkit/services.h"
@@ -26,5 +27,13 @@ Byte NextUpper(const Byte*& position);
 
 // Characters before the first NUL or carriage return.
 std::uint16_t TextLength(const Byte* text);
+
+// Characters before the first NUL, counting no further than `limit`: `limit` when no NUL stands
+// among the first `limit` bytes. Tells whether a text fits a buffer without reading on through a
+// longer one.
+std::size_t LengthWithin(const Byte* text, std::size_t limit);
+
+// Is the character one of the digits 0 to 9?
+bool IsDecimalDigit(Byte character);
 
 }  // namespace toolkit

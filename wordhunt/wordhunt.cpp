@@ -44,17 +44,11 @@ const char* const kUsage[] = {
 constexpr std::size_t kTailFrame = 7;
 constexpr std::size_t kTailRoom = toolkit::kTransferAreaSize - 1;
 
-std::size_t Length(const Byte* text) {
-  std::size_t length = 0;
-  while (text[length] != 0) ++length;
-  return length;
-}
-
 // Copies a text with its NUL into a buffer of `size` bytes, or reports no and writes nothing
 // when it would not fit: a shortened path would name a different file.
 bool CopyIfFits(const Byte* text, Byte* buffer, std::size_t size) {
-  const std::size_t length = Length(text);
-  if (length >= size) return false;
+  const std::size_t length = toolkit::LengthWithin(text, size);
+  if (length == size) return false;
   std::copy_n(text, length + 1, buffer);
   return true;
 }
@@ -98,7 +92,8 @@ void SearchFile(Program& program, WordhuntData& data) {
   const Byte* file = data.currentFile.data();
   // A word and path that the tail cannot carry are skipped: `find` runs only with the whole
   // word and the whole path, never with a shortened one.
-  if (Length(word) + Length(file) + kTailFrame > kTailRoom) return;
+  const std::size_t wordLength = toolkit::LengthWithin(word, kTailRoom);
+  if (wordLength + toolkit::LengthWithin(file, kTailRoom) + kTailFrame > kTailRoom) return;
   SaveSearchState(program, data);
   Byte* tailText = state.transferArea.data() + 1;
   toolkit::CopyText(Bytes(kDoubleQuote), state.scratch.data());
