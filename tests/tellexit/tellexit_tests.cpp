@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/simulated/simulated_pc.h"
+#include "support/simulated_record.h"
 #include "tellexit/tellexit.h"
 
 namespace {
@@ -14,6 +15,7 @@ namespace {
 using simulated::ExitStatus;
 using simulated::RunningProgram;
 using simulated::SimulatedPc;
+using test_support::TailBytes;
 using toolkit::Byte;
 using toolkit::TerminationType;
 
@@ -33,12 +35,6 @@ struct Start {
   toolkit::FileControlBlock fcb1{};
   toolkit::FileControlBlock fcb2{};
 };
-
-// A command tail as DOS hands it over: length byte, text, carriage return.
-std::vector<Byte> Tail(const std::string& text) {
-  const std::string tail = static_cast<char>(text.size()) + text + '\r';
-  return std::vector<Byte>(tail.begin(), tail.end());
-}
 
 // Drive C with TELLEXIT in C:\BIN, INCHAR.COM and PROG.EXE in C:\UTIL along PATH, and the
 // command interpreter C:\DOS\COMMAND.COM; the current directory is C:\WORK. Drive A exists
@@ -78,23 +74,10 @@ class Tellexit : public testing::Test {
   }
 
   // Every character that went to the screen by teletype output, in order.
-  std::string Teletyped() const {
-    std::string text;
-    for (const std::string& line : pc.RecordOf("teletype ")) {
-      text += static_cast<char>(std::stoi(line.substr(9), nullptr, 16));
-    }
-    return text;
-  }
+  std::string Teletyped() const { return test_support::Teletyped(pc); }
 
   // The load-and-execute requests TELLEXIT made: each path and whether it started.
-  std::vector<std::string> Requests() const {
-    std::vector<std::string> requests;
-    for (const std::string& line : pc.RecordOf("exec \"")) {
-      const std::size_t end = line.find('"', 6);
-      requests.push_back(line.substr(6, end - 6) + line.substr(line.rfind(" -> ")));
-    }
-    return requests;
-  }
+  std::vector<std::string> Requests() const { return test_support::ExecRequests(pc); }
 
   std::vector<std::string> StartedPrograms() const {
     std::vector<std::string> programs;
@@ -172,7 +155,7 @@ TEST_F(Tellexit, RunsTheCommandWithAnEmptyTailAndNamesItAsTyped) {
     RunTellexit(c.commandLine);
     EXPECT_EQ(Teletyped(), ResultLine(c.shown, "65")) << c.commandLine;
     ASSERT_EQ(StartedPrograms(), std::vector<std::string>{"C:\\UTIL\\INCHAR.COM"});
-    EXPECT_EQ(starts[0].commandTail, Tail("")) << c.commandLine;
+    EXPECT_EQ(starts[0].commandTail, TailBytes("")) << c.commandLine;
     EXPECT_EQ(starts[0].fcb1, toolkit::BlankFcb()) << c.commandLine;
     EXPECT_EQ(starts[0].fcb2, toolkit::BlankFcb()) << c.commandLine;
   }
@@ -224,7 +207,7 @@ TEST_F(Tellexit, ReachesBatchFilesAndBuiltInCommandsThroughTheCommandInterpreter
     RunTellexit(c.name);
     EXPECT_EQ(Requests(), c.requests) << c.name;
     ASSERT_EQ(StartedPrograms(), std::vector<std::string>{"C:\\DOS\\COMMAND.COM"});
-    EXPECT_EQ(starts[0].commandTail, Tail("/C " + c.name + " ")) << c.name;
+    EXPECT_EQ(starts[0].commandTail, TailBytes("/C " + c.name + " ")) << c.name;
     // The number is the interpreter's return code.
     EXPECT_EQ(Teletyped(), ResultLine(c.name, "7")) << c.name;
   }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/simulated/simulated_pc.h"
+#include "support/dos_text.h"
+#include "support/simulated_record.h"
 #include "toolkit/enumeration.h"
 #include "toolkit/frame.h"
 #include "wordhunt/wordhunt.h"
@@ -17,6 +19,8 @@ namespace {
 using simulated::ExitStatus;
 using simulated::RunningProgram;
 using simulated::SimulatedPc;
+using test_support::AsText;
+using test_support::FromText;
 using toolkit::Byte;
 using toolkit::TerminationType;
 
@@ -32,11 +36,6 @@ struct FindRun {
   toolkit::FileControlBlock fcb1{};
   toolkit::FileControlBlock fcb2{};
 };
-
-// The tail text a run received: the characters that its length byte counts.
-std::string TailText(const FindRun& run) {
-  return std::string(run.commandTail.begin() + 1, run.commandTail.begin() + 1 + run.commandTail[0]);
-}
 
 // The tail text WORDHUNT hands `find` for a word and a file.
 std::string Searched(const std::string& word, const std::string& file) {
@@ -87,17 +86,11 @@ class Wordhunt : public testing::Test {
     EXPECT_EQ(ends, std::vector<std::string>(std::max<std::size_t>(ends.size(), 1), "terminate 0"))
         << commandLine;
     std::vector<std::string> tails;
-    for (const FindRun& run : runs) tails.push_back(TailText(run));
+    for (const FindRun& run : runs) tails.push_back(test_support::TailText(run.commandTail));
     return tails;
   }
 
-  std::string Teletyped() const {
-    std::string text;
-    for (const std::string& line : pc.RecordOf("teletype ")) {
-      text += static_cast<char>(std::stoi(line.substr(9), nullptr, 16));
-    }
-    return text;
-  }
+  std::string Teletyped() const { return test_support::Teletyped(pc); }
 
   SimulatedPc pc;
   std::vector<FindRun> runs;
@@ -240,7 +233,7 @@ TEST_F(Wordhunt, SearchFileBuildsTheTailOverTheSearchAndPutsTheSearchBack) {
     toolkit::StartUp(program);
     toolkit::ToolkitState& state = program.state;
     const std::string specification = "C:\\DOCS\\*.DOC";
-    EXPECT_TRUE(toolkit::FirstMatch(program, reinterpret_cast<const Byte*>(specification.c_str())));
+    EXPECT_TRUE(toolkit::FirstMatch(program, AsText(specification)));
     std::copy(state.pathBuffer.begin(), state.pathBuffer.end(), data.currentFile.begin());
     const auto transferArea = state.transferArea;
     const auto pathBuffer = state.pathBuffer;
@@ -256,7 +249,7 @@ TEST_F(Wordhunt, SearchFileBuildsTheTailOverTheSearchAndPutsTheSearchBack) {
     EXPECT_EQ(state.nameStart, nameStart);
     EXPECT_EQ(pc.TransferAddress(), state.transferArea.data());
     EXPECT_TRUE(toolkit::NextMatch(program));
-    afterwards = reinterpret_cast<const char*>(state.pathBuffer.data());
+    afterwards = FromText(state.pathBuffer.data());
     return ExitStatus{};
   });
   pc.Run("C:\\BIN\\HOST.COM", "Canada");
@@ -296,7 +289,7 @@ TEST_F(Wordhunt, TheSearchGoesOnAfterFindRunsSearchesOfItsOwn) {
   int seenByFind = 0;
   findBehaviour = [&seenByFind](RunningProgram& running) {
     const std::string specification = "C:\\DOCS\\*.*";
-    if (!running.dos.FindFirst(reinterpret_cast<const Byte*>(specification.c_str()), 0)) return;
+    if (!running.dos.FindFirst(AsText(specification), 0)) return;
     do {
       ++seenByFind;
     } while (running.dos.FindNext());
