@@ -7,7 +7,7 @@
 namespace {
 
 using launcher_test::LauncherBench;
-using launcher_test::TextAt;
+using test_support::FromText;
 using toolkit::Program;
 
 using Requests = std::vector<std::string>;
@@ -128,8 +128,8 @@ TEST(TryCandidate, AStartLeavesTheCandidateInPathBufferAndTheCursorBehindItsElem
     bool blockSet = false;
     bench.RunFromHost(c.name, " a \r", [&](Program& program) {
       const toolkit::ToolkitState& state = program.state;
-      pathBuffer = TextAt(state.pathBuffer.data());
-      fromCursor = TextAt(state.pathCursor);
+      pathBuffer = FromText(state.pathBuffer.data());
+      fromCursor = FromText(state.pathCursor);
       blockSet = state.execBlock.commandTail == state.tailStart &&
                  state.tailStart == state.transferArea.data() &&
                  state.execBlock.firstFcb == state.fcb1.data() &&

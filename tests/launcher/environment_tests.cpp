@@ -5,9 +5,9 @@
 
 namespace {
 
-using launcher_test::AsText;
 using launcher_test::LauncherBench;
-using launcher_test::TextAt;
+using test_support::AsText;
+using test_support::FromText;
 using toolkit::Program;
 
 TEST(FindEnvValue, FindsTheFirstEntryNamedSoWithoutCase) {
@@ -45,8 +45,8 @@ TEST(FindEnvValue, FindsTheFirstEntryNamedSoWithoutCase) {
     std::string value = "unset";
     bench.Host([&](Program& program) {
       toolkit::FarText position = nullptr;
-      found = toolkit::FindEnvValue(program, AsText(c.name.c_str()), position);
-      value = TextAt(position);
+      found = toolkit::FindEnvValue(program, AsText(c.name), position);
+      value = FromText(position);
     });
     const std::string entries = ::testing::PrintToString(c.environment);
     EXPECT_EQ(found, c.found) << c.name << " in " << entries;

@@ -10,6 +10,7 @@
 
 #include "platform/simulated/simulated_pc.h"
 #include "platform/trace/service_trace.h"
+#include "support/dos_text.h"
 #include "toolkit/frame.h"
 #include "toolkit/launcher.h"
 #include "toolkit/toolkit_state.h"
@@ -18,14 +19,6 @@ namespace launcher_test {
 
 using toolkit::Byte;
 using toolkit::Program;
-
-inline const Byte* AsText(std::string_view text) {
-  return reinterpret_cast<const Byte*>(text.data());
-}
-
-inline std::string TextAt(const Byte* text) {
-  return reinterpret_cast<const char*>(text);
-}
 
 inline std::string Hex(const Byte* bytes, std::size_t count) {
   return trace::HexBytes(bytes, count);
@@ -105,7 +98,7 @@ class LauncherBench {
     const std::string nameText(name);
     Host([&](Program& program) {
       Byte* text = PutTail(program, tailText);
-      toolkit::RunProgram(program, AsText(nameText.c_str()), text);
+      toolkit::RunProgram(program, test_support::AsText(nameText), text);
       if (inspect) inspect(program);
     });
   }

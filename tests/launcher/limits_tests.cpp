@@ -13,7 +13,8 @@ namespace {
 using launcher_test::DirectoryOfLength;
 using launcher_test::Hex;
 using launcher_test::LauncherBench;
-using launcher_test::TextAt;
+using test_support::AsText;
+using test_support::FromText;
 using toolkit::Byte;
 using toolkit::Program;
 
@@ -28,7 +29,7 @@ bool RunGuarded(LauncherBench& bench, const std::string& name, std::string_view 
   bench.Host([&](Program& program) {
     program.state.nameStart = kGuard;
     Byte* text = LauncherBench::PutTail(program, tailText);
-    toolkit::RunProgram(program, launcher_test::AsText(name.c_str()), text);
+    toolkit::RunProgram(program, AsText(name), text);
     guardKept = program.state.nameStart == kGuard;
   });
   return guardKept;
@@ -146,7 +147,7 @@ TEST(Limits, AnInterpreterPathLongerThanShellPathHoldsIsNotRequested) {
     std::string shellPath = "unset";
     std::string fcb1;
     bench.RunFromHost("x.bat", " a \r", [&](Program& program) {
-      shellPath = TextAt(program.state.shellPath.data());
+      shellPath = FromText(program.state.shellPath.data());
       fcb1 = Hex(program.state.fcb1);
     });
 
@@ -193,7 +194,7 @@ TEST(Limits, ATailTextLongerThanACommandTailCarriesStartsNothing) {
       for (std::size_t i = 0; i < c.text.size(); ++i) buffer[1 + i] = static_cast<Byte>(c.text[i]);
       buffer.back() = 0;
       const std::vector<Byte> before = buffer;
-      toolkit::RunProgram(program, launcher_test::AsText("p"), buffer.data() + 1);
+      toolkit::RunProgram(program, AsText("p"), buffer.data() + 1);
       unchanged = buffer == before && program.state.tailStart == nullptr;
     });
     const std::string shown = std::to_string(c.text.size()) + " characters";

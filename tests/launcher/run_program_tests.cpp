@@ -12,7 +12,8 @@ namespace {
 using launcher_test::Fcb;
 using launcher_test::Hex;
 using launcher_test::LauncherBench;
-using launcher_test::TextAt;
+using test_support::AsText;
+using test_support::FromText;
 using toolkit::Byte;
 using toolkit::Program;
 
@@ -33,7 +34,7 @@ TEST(RunProgram, FindForAQuotedWordAndAPathTriesSixCandidatesThenTheInterpreter)
   bench.RunFromHost("find", kFindTail, [&](Program& program) {
     transferArea = Hex(program.state.transferArea.data(), 27);
     pathBuffer = Hex(program.state.pathBuffer.data(), 35);
-    shellPath = TextAt(program.state.shellPath.data());
+    shellPath = FromText(program.state.shellPath.data());
   });
 
   // The count is 23: the trailing blank became a carriage return, the caller's follows it.
@@ -86,7 +87,7 @@ TEST(RunProgram, ACommandInTheLastPathDirectoryGetsAnEmptyTailAndLeavesItsReturn
   bench.RunFromHost("INCHAR", " \r", [&](Program& program) {
     const toolkit::ToolkitState& state = program.state;
     transferArea = Hex(state.transferArea.data(), 4);
-    pathBuffer = TextAt(state.pathBuffer.data());
+    pathBuffer = FromText(state.pathBuffer.data());
     returnCode = state.returnCode;
     cursorAtEndOfPath = *state.pathCursor == 0 &&
                         state.pathCursor == state.pathValue + std::strlen("C:\\DOS;C:\\UTIL");
@@ -146,13 +147,13 @@ TEST(RunProgram, ADriveNameSelectsTheDriveAndTouchesNothingElse) {
       const auto fcb2 = state.fcb2;
       const Byte* tailStart = state.tailStart;
 
-      toolkit::RunProgram(program, launcher_test::AsText(c.name.c_str()), text);
+      toolkit::RunProgram(program, AsText(c.name), text);
 
       untouched = state.transferArea == transferArea && state.pathBuffer == pathBuffer &&
                   state.fcb1 == fcb1 && state.fcb2 == fcb2 && state.tailStart == tailStart &&
                   state.returnCode == 0xBEEF;
       cursorAtPath =
-          state.pathCursor == state.pathValue && TextAt(state.pathCursor) == "C:\\DOS;C:\\UTIL";
+          state.pathCursor == state.pathValue && FromText(state.pathCursor) == "C:\\DOS;C:\\UTIL";
     });
     EXPECT_EQ(bench.pc.RecordOf("select-disk"), std::vector<std::string>{c.selected}) << c.name;
     EXPECT_TRUE(bench.Requests().empty()) << c.name;
@@ -274,13 +275,13 @@ TEST(RunProgram, LeavesEachFieldAsItsWayThroughDecides) {
       Byte* const tailGuard = state.scratch.data();
       state.execBlock.commandTail = tailGuard;
       state.savedStack = {0x1234, 0x5678};
-      const Byte* name = launcher_test::AsText(c.name.c_str());
+      const Byte* name = AsText(c.name);
 
       toolkit::RunProgram(program, name, text);
 
       EXPECT_EQ(state.programName, name) << c.name;
-      EXPECT_EQ(TextAt(state.pathValue), c.pathValue) << c.name;
-      EXPECT_EQ(TextAt(state.shellPath.data()), c.shellPath) << c.name;
+      EXPECT_EQ(FromText(state.pathValue), c.pathValue) << c.name;
+      EXPECT_EQ(FromText(state.shellPath.data()), c.shellPath) << c.name;
       const bool requested = c.tail != Tail::kUntouched;
       const bool stackKept =
           state.savedStack.offset == 0x1234 && state.savedStack.segment == 0x5678;
@@ -305,7 +306,7 @@ TEST(RunProgram, AnEmptyNameStartsNothing) {
   bench.Host([&](Program& program) {
     Byte* text = LauncherBench::PutTail(program, " a \r");
     const auto transferArea = program.state.transferArea;
-    toolkit::RunProgram(program, launcher_test::AsText(""), text);
+    toolkit::RunProgram(program, AsText(""), text);
     untouched = program.state.transferArea == transferArea && program.state.returnCode == 0;
   });
   EXPECT_TRUE(bench.Requests().empty());
@@ -324,7 +325,7 @@ TEST(RunProgram, AStartedProgramCanRunTheLauncherWithItsOwnState) {
     toolkit::ParseCommandTail(outer);
     toolkit::StartUp(outer);
     Byte* text = LauncherBench::PutTail(outer, " \r");
-    toolkit::RunProgram(outer, launcher_test::AsText("inner"), text);
+    toolkit::RunProgram(outer, AsText("inner"), text);
     outerSaw = outer.state.returnCode;
     return simulated::ExitStatus{static_cast<Byte>(outer.state.returnCode + 1)};
   });

@@ -9,7 +9,7 @@ namespace {
 using launcher_test::Fcb;
 using launcher_test::Hex;
 using launcher_test::LauncherBench;
-using launcher_test::TextAt;
+using test_support::FromText;
 using toolkit::Program;
 
 // The name keeps the caller's case; the FCBs are those parsed from the caller's tail, not
@@ -55,7 +55,7 @@ TEST(RunThroughShell, TheInterpreterPathIsComspecCutAtABlankOrSlash) {
     LauncherBench bench(c.environment);
     std::string shellPath = "unset";
     bench.RunFromHost("x.bat", " \r", [&](Program& program) {
-      shellPath = TextAt(program.state.shellPath.data());
+      shellPath = FromText(program.state.shellPath.data());
     });
     const std::string entries = ::testing::PrintToString(c.environment);
     EXPECT_EQ(shellPath, c.shellPath) << entries;

@@ -14,6 +14,11 @@ inline const toolkit::Byte* AsText(const std::string& text) {
   return reinterpret_cast<const toolkit::Byte*>(text.c_str());
 }
 
+// The text of a NUL-ended string, valid as long as that string; a literal stays valid.
+inline const toolkit::Byte* AsText(const char* text) {
+  return reinterpret_cast<const toolkit::Byte*>(text);
+}
+
 inline std::string FromText(const toolkit::Byte* text) {
   return reinterpret_cast<const char*>(text);
 }

@@ -9,15 +9,18 @@
 #include <vector>
 
 #include "platform/simulated/simulated_pc.h"
+#include "support/dos_text.h"
 #include "toolkit/enumeration.h"
 
 namespace {
 
+using test_support::AsText;
+using test_support::FromText;
 using toolkit::Byte;
 using toolkit::Program;
 
 std::string PathIn(const Program& program) {
-  return std::string(reinterpret_cast<const char*>(program.state.pathBuffer.data()));
+  return FromText(program.state.pathBuffer.data());
 }
 
 // The disk: C:\WORK is the current directory; hidden, system and directory entries sit beside
@@ -59,7 +62,7 @@ class Enumeration : public testing::Test {
   std::vector<std::string> Matches(const std::string& specification) {
     std::vector<std::string> paths;
     Within([&](Program& program) {
-      if (!toolkit::FirstMatch(program, Text(specification))) return;
+      if (!toolkit::FirstMatch(program, AsText(specification))) return;
       paths.push_back(PathIn(program));
       while (toolkit::NextMatch(program)) paths.push_back(PathIn(program));
     });
@@ -83,10 +86,6 @@ class Enumeration : public testing::Test {
       if (line.starts_with("set-dta") || line.starts_with("find-")) calls.push_back(line);
     }
     return calls;
-  }
-
-  static const Byte* Text(const std::string& text) {
-    return reinterpret_cast<const Byte*>(text.c_str());
   }
 
   simulated::SimulatedPc pc;
@@ -134,7 +133,7 @@ TEST_F(Enumeration, NameStartStandsBehindTheDirectoryPart) {
       {"*.DOC", 0}, {"C:\\DOCS\\*.DOC", 8}, {"C:\\DOCS", 8}, {"C:", 3}, {"C:/DOCS/", 8}};
   for (const auto& [specification, nameStart] : cases) {
     Within([&](Program& program) {
-      ASSERT_TRUE(toolkit::FirstMatch(program, Text(specification))) << specification;
+      ASSERT_TRUE(toolkit::FirstMatch(program, AsText(specification))) << specification;
       EXPECT_EQ(program.state.nameStart, nameStart) << specification;
     });
   }
@@ -145,7 +144,7 @@ TEST_F(Enumeration, EmptyAndSingleBlankSpecificationsAreRefusedUntouched) {
     Within([&](Program& program) {
       program.state.pathBuffer.fill('x');
       program.state.nameStart = 7;
-      EXPECT_FALSE(toolkit::FirstMatch(program, Text(specification)));
+      EXPECT_FALSE(toolkit::FirstMatch(program, AsText(specification)));
       EXPECT_EQ(program.state.pathBuffer[63], 'x');
       EXPECT_EQ(program.state.nameStart, 7);
     });
@@ -155,8 +154,8 @@ TEST_F(Enumeration, EmptyAndSingleBlankSpecificationsAreRefusedUntouched) {
 
 TEST_F(Enumeration, ARefusedSpecificationLeavesTheSearchUnderWayGoingOn) {
   Within([](Program& program) {
-    ASSERT_TRUE(toolkit::FirstMatch(program, Text("*.DOC")));
-    EXPECT_FALSE(toolkit::FirstMatch(program, Text(" ")));
+    ASSERT_TRUE(toolkit::FirstMatch(program, AsText("*.DOC")));
+    EXPECT_FALSE(toolkit::FirstMatch(program, AsText(" ")));
     EXPECT_EQ(PathIn(program), "LONGNAME.DOC");
     ASSERT_TRUE(toolkit::NextMatch(program));
     EXPECT_EQ(PathIn(program), "B.DOC");
@@ -169,8 +168,8 @@ TEST_F(Enumeration, NextMatchReportsNoWhenNoSearchCanGoOn) {
   // path or an invalid drive.
   for (const std::string failing : {"NOSUCH.DOC", "*.XYZ", "C:\\NODIR\\*.*", "Q:*.*"}) {
     Within([&](Program& program) {
-      ASSERT_TRUE(toolkit::FirstMatch(program, Text("*.DOC")));
-      EXPECT_FALSE(toolkit::FirstMatch(program, Text(failing)));
+      ASSERT_TRUE(toolkit::FirstMatch(program, AsText("*.DOC")));
+      EXPECT_FALSE(toolkit::FirstMatch(program, AsText(failing)));
       EXPECT_FALSE(toolkit::NextMatch(program)) << failing;
     });
   }
@@ -178,7 +177,7 @@ TEST_F(Enumeration, NextMatchReportsNoWhenNoSearchCanGoOn) {
 
 TEST_F(Enumeration, NextMatchAfterTheLastKeepsTheLastPath) {
   Within([](Program& program) {
-    ASSERT_TRUE(toolkit::FirstMatch(program, Text("C:\\DOCS\\*.DOC")));
+    ASSERT_TRUE(toolkit::FirstMatch(program, AsText("C:\\DOCS\\*.DOC")));
     ASSERT_TRUE(toolkit::NextMatch(program));
     EXPECT_FALSE(toolkit::NextMatch(program));
     EXPECT_EQ(PathIn(program), "C:\\DOCS\\B.DOC");
@@ -188,7 +187,7 @@ TEST_F(Enumeration, NextMatchAfterTheLastKeepsTheLastPath) {
 
 TEST_F(Enumeration, AShorterMatchLeavesNothingOfTheLongerName) {
   Within([](Program& program) {
-    ASSERT_TRUE(toolkit::FirstMatch(program, Text("*.DOC")));
+    ASSERT_TRUE(toolkit::FirstMatch(program, AsText("*.DOC")));
     ASSERT_EQ(PathIn(program), "LONGNAME.DOC");
     ASSERT_TRUE(toolkit::NextMatch(program));
     EXPECT_EQ(PathIn(program), "B.DOC");
@@ -199,7 +198,7 @@ TEST_F(Enumeration, EachCallPointsDosAtTheTransferAreaFirst) {
   Within([](Program& program) {
     std::array<Byte, toolkit::kTransferAreaSize> elsewhere{};
     program.dos.SetTransferAddress(elsewhere.data());
-    ASSERT_TRUE(toolkit::FirstMatch(program, Text("*.DOC")));
+    ASSERT_TRUE(toolkit::FirstMatch(program, AsText("*.DOC")));
     program.dos.SetTransferAddress(elsewhere.data());
     ASSERT_TRUE(toolkit::NextMatch(program));
     EXPECT_EQ(PathIn(program), "B.DOC");
@@ -244,7 +243,7 @@ TEST_F(EnumerationLimits, AMatchTooLongAfterTheLastKeepsTheLastPath) {
   pc.AddFile(directory + "A.DOC");
   pc.AddFile(directory + "ABCDEFGH.DOC");
   Within([&](Program& program) {
-    ASSERT_TRUE(toolkit::FirstMatch(program, Text(directory + "*.DOC")));
+    ASSERT_TRUE(toolkit::FirstMatch(program, AsText(directory + "*.DOC")));
     EXPECT_FALSE(toolkit::NextMatch(program));
     EXPECT_EQ(PathIn(program), directory + "A.DOC");
   });
