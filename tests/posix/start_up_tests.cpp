@@ -7,6 +7,7 @@
 
 #include "platform/posix/posix_services.h"
 #include "platform/posix/start_up.h"
+#include "support/dos_text.h"
 #include "toolkit/frame.h"
 
 namespace posix {
@@ -20,7 +21,7 @@ std::vector<std::string> TokensOf(const std::string& tailText) {
   std::vector<std::string> tokens;
   for (toolkit::FarText slot : program.state.args) {
     if (slot == program.state.emptyText.data()) break;
-    tokens.emplace_back(reinterpret_cast<const char*>(slot));
+    tokens.push_back(test_support::FromText(slot));
   }
   return tokens;
 }

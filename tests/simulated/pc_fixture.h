@@ -9,6 +9,7 @@
 
 #include "platform/simulated/simulated_pc.h"
 #include "support/dos_text.h"
+#include "support/simulated_record.h"
 
 namespace simulated_test {
 
@@ -50,10 +51,7 @@ inline void Shrink(toolkit::Services& dos) {
 // One load-and-execute request with its own tail and blank FCBs, passing the caller's
 // environment.
 struct ExecRequest {
-  explicit ExecRequest(const std::string& tailText) {
-    const std::string bytes = static_cast<char>(tailText.size()) + tailText + '\r';
-    tail.assign(bytes.begin(), bytes.end());
-  }
+  explicit ExecRequest(const std::string& tailText) : tail(test_support::TailBytes(tailText)) {}
   bool Start(toolkit::Services& dos, const std::string& path) {
     block.environment = dos.Psp().environment;
     block.commandTail = tail.data();

@@ -263,7 +263,7 @@ TEST(ParseDecimal, ReadsDigitsInSixteenBitsAndStopsAtTheFirstOther) {
       {"0065H", 65, 4}, {"", 0, 0},          {"x1", 0, 0},    {"9", 9, 1},
   };
   for (const Case& c : cases) {
-    const Byte* start = reinterpret_cast<const Byte*>(c.text);
+    const Byte* start = AsText(c.text);
     const Byte* position = start;
     EXPECT_EQ(toolkit::ParseDecimal(position), c.value) << c.text;
     EXPECT_EQ(position - start, c.end) << c.text;

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "support/dos_text.h"
 #include "toolkit/bare_machine.h"
 #include "toolkit/frame.h"
 
 namespace {
 
+using test_support::FromText;
 using toolkit::Byte;
 using toolkit::Program;
 using toolkit_test::BareMachine;
@@ -32,7 +34,7 @@ struct TailFixture {
     std::vector<std::string> arguments;
     for (toolkit::FarText slot : program.state.args) {
       if (slot == program.state.emptyText.data()) continue;
-      arguments.push_back(reinterpret_cast<const char*>(slot));
+      arguments.push_back(FromText(slot));
     }
     return arguments;
   }

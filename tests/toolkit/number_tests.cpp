@@ -5,17 +5,20 @@
 #include <cstdint>
 #include <string>
 
+#include "support/dos_text.h"
 #include "toolkit/number.h"
 
 namespace {
 
+using test_support::AsText;
+using test_support::FromText;
 using toolkit::Byte;
 
 // A text buffer with a guard pattern behind the twelve bytes the formatter may use.
 struct FormatBuffer {
   std::array<Byte, 16> bytes{};
   FormatBuffer() { bytes.fill(0xEE); }
-  std::string Text() const { return reinterpret_cast<const char*>(bytes.data()); }
+  std::string Text() const { return FromText(bytes.data()); }
 };
 
 TEST(FormatSigned32, WritesEdgeValuesAndReturnsThePositionOfTheNul) {
@@ -115,7 +118,7 @@ TEST(ParseSigned32, ReadsSignAndDigitsAndEndsOnePastTheStoppingCharacter) {
       {"-0", 0, 3},
   };
   for (const ParseCase& c : cases) {
-    const Byte* start = reinterpret_cast<const Byte*>(c.text);
+    const Byte* start = AsText(c.text);
     const Byte* position = start;
     EXPECT_EQ(toolkit::ParseSigned32(position), c.value) << '"' << c.text << '"';
     EXPECT_EQ(position - start, c.end) << '"' << c.text << '"';

@@ -10,6 +10,7 @@
 namespace {
 
 using test_support::AsText;
+using test_support::FromText;
 using toolkit::Byte;
 
 // A destination buffer filled with a guard pattern, so a byte written too far shows.
@@ -19,7 +20,7 @@ struct Buffer {
   explicit Buffer(const std::string& text) : Buffer() {
     for (std::size_t i = 0; i <= text.size(); ++i) bytes[i] = static_cast<Byte>(text.c_str()[i]);
   }
-  std::string Text() const { return reinterpret_cast<const char*>(bytes.data()); }
+  std::string Text() const { return FromText(bytes.data()); }
 };
 
 TEST(SameTextNoCase, FoldsOnlyAToZAndComparesTheNul) {
