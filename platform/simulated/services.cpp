@@ -10,16 +10,6 @@ namespace {
 
 constexpr std::uint16_t kStackParagraphs = 0x60;
 
-// The tail from its length byte through its first carriage return, at most 128 bytes.
-std::vector<Byte> TailBytes(const Byte* tail) {
-  std::vector<Byte> bytes;
-  while (bytes.size() < toolkit::kTransferAreaSize) {
-    bytes.push_back(tail[bytes.size()]);
-    if (bytes.size() > 1 && bytes.back() == '\r') break;
-  }
-  return bytes;
-}
-
 toolkit::FileControlBlock FcbAt(const Byte* fcb) {
   toolkit::FileControlBlock copy = toolkit::BlankFcb();
   if (fcb != nullptr) std::copy_n(fcb, copy.size(), copy.begin());
@@ -58,7 +48,8 @@ void ProgramServices::ResizeMemoryBlock(std::uint16_t segment, std::uint16_t par
 bool ProgramServices::LoadAndExecute(const Byte* path, const toolkit::ExecParameterBlock& block) {
   StartRequest request;
   request.path = reinterpret_cast<const char*>(path);
-  request.commandTail = TailBytes(block.commandTail);
+  request.commandTail.assign(block.commandTail,
+                             block.commandTail + trace::CommandTailBytes(block.commandTail));
   request.fcb1 = FcbAt(block.firstFcb);
   request.fcb2 = FcbAt(block.secondFcb);
   // No environment given: the child gets a copy of the parent's own.

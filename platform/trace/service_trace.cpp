@@ -17,9 +17,9 @@ std::string FoundOrNo(const Byte* foundName) {
   return foundName == nullptr ? std::string("no") : Quoted(foundName);
 }
 
-// The tail's length byte, its text and its first carriage return; never more than DOS's 128
-// bytes, so a tail without a carriage return is not read past its buffer.
-std::size_t TailBytes(const Byte* tail) {
+}  // namespace
+
+std::size_t CommandTailBytes(const Byte* tail) {
   std::size_t count = 0;
   while (count < toolkit::kTransferAreaSize) {
     ++count;
@@ -27,8 +27,6 @@ std::size_t TailBytes(const Byte* tail) {
   }
   return count;
 }
-
-}  // namespace
 
 std::string HexBytes(const Byte* bytes, std::size_t count) {
   std::string text;
@@ -63,7 +61,7 @@ std::string FindNextLine(const Byte* foundName) {
 
 std::string ExecLine(const Byte* path, const toolkit::ExecParameterBlock& block, bool started) {
   std::string line = "exec " + Quoted(path);
-  line += " tail=" + HexBytes(block.commandTail, TailBytes(block.commandTail));
+  line += " tail=" + HexBytes(block.commandTail, CommandTailBytes(block.commandTail));
   line += " fcb1=" + HexBytes(block.firstFcb, 12);
   line += " fcb2=" + HexBytes(block.secondFcb, 12);
   return line + (started ? " -> ok" : " -> no");

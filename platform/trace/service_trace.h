@@ -5,6 +5,7 @@
 // trace read from a real run look alike.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -31,6 +32,10 @@ std::string TeletypeLine(Byte character);                     // teletype 41
 std::string GetVideoModeLine(Byte mode);                      // get-video-mode -> 3
 std::string SetVideoModeLine(Byte mode);                      // set-video-mode 3
 std::string SetCursorLine(Byte page, Byte row, Byte column);  // set-cursor 0 4 9
+
+// How many bytes of a command tail DOS reads: the length byte, the text and its first carriage
+// return, never more than 128, so a tail without a carriage return is not read past its buffer.
+std::size_t CommandTailBytes(const Byte* tail);
 
 // Bytes as two upper-case hexadecimal digits separated by single blanks.
 std::string HexBytes(const Byte* bytes, std::size_t count);
