@@ -147,14 +147,9 @@ std::vector<FoundEntry> HostMatches(DirectoryCache& directories, const std::stri
 
 }  // namespace
 
-// A second full stop is never cut off with what follows it: no 8.3 name holds one, and the cut
-// would let "LETTER.TXT.BAK" or "*.*.GZ" match LETTER.TXT. Such a pattern matches host names
-// only, by the same wildcards.
+// A pattern that gives no template ("LETTER.TXT.BAK", "LONGNAME1.TXT") matches host names only,
+// by the same wildcards.
 std::optional<dos::FcbName> SearchTemplate(std::string_view pattern) {
-  const std::size_t dot = pattern.find('.');
-  if (dot != std::string_view::npos && pattern.find('.', dot + 1) != std::string_view::npos) {
-    return std::nullopt;
-  }
   return dos::MakeTemplate(pattern);
 }
 
