@@ -102,13 +102,17 @@ std::shared_ptr<const DirectoryIndex> DirectoryCache::Index(const std::string& h
     entry.lastUse = ++useClock_;
     return entry.index;
   }
-  return Refresh(hostDirectory);
+  return ReadAndKeep(hostDirectory, now);
 }
 
 std::shared_ptr<const DirectoryIndex> DirectoryCache::Refresh(const std::string& hostDirectory) {
-  // The times are taken before the reading, so a change during it shows as a change later.
   struct stat before {};
   if (stat(hostDirectory.c_str(), &before) != 0) return nullptr;
+  return ReadAndKeep(hostDirectory, before);
+}
+
+std::shared_ptr<const DirectoryIndex> DirectoryCache::ReadAndKeep(const std::string& hostDirectory,
+                                                                  const struct stat& before) {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   std::optional<DirectoryIndex> index = ReadDirectoryIndex(hostDirectory);

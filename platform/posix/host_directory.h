@@ -2,6 +2,7 @@
 // 8.3 names, and a small cache of such listings for path resolution.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <array>
@@ -67,6 +68,11 @@ class DirectoryCache {
     std::shared_ptr<const DirectoryIndex> index;
   };
   static constexpr std::size_t kEntries = 4;
+
+  // Reads the directory and keeps its index under `before`, its status taken before the
+  // reading, so that a change during the reading shows as a change later.
+  std::shared_ptr<const DirectoryIndex> ReadAndKeep(const std::string& hostDirectory,
+                                                    const struct stat& before);
 
   std::array<Entry, kEntries> entries_{};
   std::uint64_t useClock_ = 0;
