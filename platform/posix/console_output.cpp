@@ -28,8 +28,18 @@ bool IsTeletypeControl(Byte character) {
   return character == 0x07 || character == 0x08 || character == 0x0A || character == 0x0D;
 }
 
-// Writes everything or ends the tool (see EndAfterFailedOutput).
-void WriteAll(int descriptor, const char* bytes, std::size_t count) {
+// Ends the tool after a write to its output failed with `error` (see WriteAllOrEnd).
+[[noreturn]] void EndAfterFailedOutput(int error) {
+  if (error == EPIPE) _exit(128 + SIGPIPE);
+  const std::string line =
+      std::string("write error on standard output: ") + std::strerror(error) + "\n";
+  [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
+  _exit(kWriteFailedStatus);
+}
+
+}  // namespace
+
+void WriteAllOrEnd(int descriptor, const char* bytes, std::size_t count) {
   while (count != 0) {
     const ssize_t written = write(descriptor, bytes, count);
     if (written < 0) {
@@ -39,16 +49,6 @@ void WriteAll(int descriptor, const char* bytes, std::size_t count) {
     bytes += written;
     count -= static_cast<std::size_t>(written);
   }
-}
-
-}  // namespace
-
-void EndAfterFailedOutput(int error) {
-  if (error == EPIPE) _exit(128 + SIGPIPE);
-  const std::string line =
-      std::string("write error on standard output: ") + std::strerror(error) + "\n";
-  [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
-  _exit(kWriteFailedStatus);
 }
 
 std::string TeletypeText(Byte character, bool toTerminal) {
@@ -92,14 +92,14 @@ void ConsoleOutput::PlaceCursor(Byte row, Byte column) {
 }
 
 void ConsoleOutput::Flush() {
-  WriteAll(descriptor_, buffer_.data(), used_);
+  WriteAllOrEnd(descriptor_, buffer_.data(), used_);
   used_ = 0;
 }
 
 void ConsoleOutput::Append(std::string_view text) {
   if (used_ + text.size() > buffer_.size()) Flush();
   if (text.size() > buffer_.size()) {
-    WriteAll(descriptor_, text.data(), text.size());
+    WriteAllOrEnd(descriptor_, text.data(), text.size());
     return;
   }
   text.copy(buffer_.data() + used_, text.size());

@@ -14,11 +14,12 @@ namespace posix {
 
 using toolkit::Byte;
 
-// Ends the tool after a write to its standard output failed with `error`. A reader that went
-// away ends it at once, as it ends other Unix tools, even when SIGPIPE was ignored or blocked on
-// the way in; so does an output that was closed or cannot take the text (a full disk), with one
-// line on standard error and status 1, so that a caller never takes a cut output for a whole one.
-[[noreturn]] void EndAfterFailedOutput(int error);
+// Writes all `count` bytes to `descriptor`, or ends the tool when a write fails. A reader that
+// went away ends it at once, as it ends other Unix tools, even when SIGPIPE was ignored or
+// blocked on the way in; so does an output that was closed or cannot take the text (a full
+// disk), with one line on standard error and status 1, so that a caller never takes a cut
+// output for a whole one.
+void WriteAllOrEnd(int descriptor, const char* bytes, std::size_t count);
 
 // What the teletype writes for a byte. On a terminal a control character other than bell,
 // backspace, line feed and carriage return is shown as the PC's glyph for it, in UTF-8; 00h

@@ -93,7 +93,7 @@ class OutputBuffer {
     if (size > kOutputSize - used_) {
       Flush();
       if (size >= kOutputSize) {
-        WriteAll(data, size);
+        WriteAllOrEnd(fd_, data, size);
         return;
       }
     }
@@ -104,25 +104,11 @@ class OutputBuffer {
   void Append(char character) { Append(&character, 1); }
 
   void Flush() {
-    WriteAll(buffer_.get(), used_);
+    WriteAllOrEnd(fd_, buffer_.get(), used_);
     used_ = 0;
   }
 
  private:
-  void WriteAll(const char* data, std::size_t size) {
-    while (size > 0) {
-      const ssize_t written = write(fd_, data, size);
-      if (written < 0) {
-        if (errno != EINTR) {
-          EndAfterFailedOutput(errno);
-        }
-        continue;
-      }
-      data += written;
-      size -= static_cast<std::size_t>(written);
-    }
-  }
-
   int fd_;
   std::unique_ptr<char[]> buffer_;  // kOutputSize bytes, owned by this writer
   std::size_t used_ = 0;
