@@ -1,47 +1,37 @@
 // Simulated PC. Console output and its mark-up, printed by a program on the simulated PC.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <string>
-#include <utility>
+#include <string_view>
 #include <vector>
 
 #include "platform/simulated/simulated_pc.h"
 #include "support/dos_text.h"
 #include "toolkit/console.h"
+#include "toolkit/run_in_program.h"
 #include "toolkit/toolkit_state.h"
 
 namespace {
 
-using simulated::ExitStatus;
-using simulated::RunningProgram;
 using simulated::SimulatedPc;
 using test_support::AsText;
 using toolkit::Byte;
 using toolkit::Program;
+using toolkit_test::RunInProgram;
 
 const std::string kEsc = "\x1B";
 
 enum class Path { kBios, kDos };
 
-// Runs `body` inside a program on drive C of the simulated PC, with the program's own
-// toolkit data, as a tool's main routine would.
-void RunInProgram(SimulatedPc& pc, std::function<void(Program&)> body) {
-  pc.AddProgram("C:\\PRINT.COM", [body = std::move(body)](RunningProgram& running) {
-    Program program(running.dos);
-    body(program);
-    return ExitStatus{};
-  });
-  pc.ClearRecord();
-  pc.Run("C:\\PRINT.COM", "");
-}
+// The program that runs each test's toolkit code.
+constexpr std::string_view kPrinter = "C:\\PRINT.COM";
 
 // A new simulated PC on which one program has printed `text` on the given path.
 std::unique_ptr<SimulatedPc> Printed(const std::string& text, Path path = Path::kBios) {
   auto pc = std::make_unique<SimulatedPc>();
   pc->CreateDrive('C');
-  RunInProgram(*pc, [&text, path](Program& program) {
+  RunInProgram(*pc, kPrinter, [&text, path](Program& program) {
     if (path == Path::kDos) toolkit::SetDosOutput(program);
     toolkit::PrintText(program, AsText(text));
   });
@@ -203,7 +193,7 @@ TEST(PrintText, MarkUpInTheMiddleOfALineTakesEffectThere) {
 TEST(PrintText, EscapeParametersNeverGoPastTheirTwoSlots) {
   SimulatedPc pc;
   pc.CreateDrive('C');
-  RunInProgram(pc, [](Program& program) {
+  RunInProgram(pc, kPrinter, [](Program& program) {
     const std::string text = kEsc + "[5;10;77;88;99H";
     toolkit::PrintText(program, AsText(text));
     const toolkit::ToolkitState& state = program.state;
@@ -218,7 +208,7 @@ TEST(PrintText, EscapeParametersNeverGoPastTheirTwoSlots) {
 TEST(PrintText, EscapeParametersKeepTheirValuesBetweenSequences) {
   SimulatedPc pc;
   pc.CreateDrive('C');
-  RunInProgram(pc, [](Program& program) {
+  RunInProgram(pc, kPrinter, [](Program& program) {
     const std::string text = kEsc + "[7;3H and on";
     toolkit::PrintText(program, AsText(text));
     EXPECT_EQ(program.state.escapeParams[0], 7);
@@ -229,7 +219,7 @@ TEST(PrintText, EscapeParametersKeepTheirValuesBetweenSequences) {
 TEST(OutputMode, OperationsChooseThePathOfPrintText) {
   SimulatedPc pc;
   pc.CreateDrive('C');
-  RunInProgram(pc, [](Program& program) {
+  RunInProgram(pc, kPrinter, [](Program& program) {
     const toolkit::ToolkitState& state = program.state;
     EXPECT_EQ(state.outputMode, 1);
     toolkit::RestoreOutputMode(program);  // nothing saved yet: mode 0, the DOS output mode

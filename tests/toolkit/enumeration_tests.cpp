@@ -11,6 +11,7 @@
 #include "platform/simulated/simulated_pc.h"
 #include "support/dos_text.h"
 #include "toolkit/enumeration.h"
+#include "toolkit/run_in_program.h"
 
 namespace {
 
@@ -49,13 +50,7 @@ class Enumeration : public testing::Test {
 
   // Runs `body` inside a program on the PC, as a tool's logic runs.
   void Within(const std::function<void(Program&)>& body) {
-    pc.AddProgram("C:\\BIN\\PROBE.COM", [&body](simulated::RunningProgram& running) {
-      Program program(running.dos);
-      body(program);
-      return simulated::ExitStatus{};
-    });
-    pc.ClearRecord();
-    pc.Run("C:\\BIN\\PROBE.COM", "");
+    toolkit_test::RunInProgram(pc, "C:\\BIN\\PROBE.COM", body);
   }
 
   // Every path that one search yields, FirstMatch and then NextMatch until no.
