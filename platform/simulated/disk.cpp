@@ -25,6 +25,15 @@ bool IsValidField(std::string_view field, std::size_t longest) {
          std::all_of(field.begin(), field.end(), IsNameCharacter);
 }
 
+// Names that are longer than 8.3 are no names here, where DOS 2 and 3 would cut them: a cut
+// name could reach a file other than the one that was named.
+bool IsValidShortName(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return IsValidField(name, kNameLength);
+  return IsValidField(name.substr(0, dot), kNameLength) &&
+         IsValidField(name.substr(dot + 1), kExtensionLength);
+}
+
 bool IsSeparator(char character) {
   return character == '\\' || character == '/';
 }
@@ -51,15 +60,6 @@ Directory* StepInto(Directory& directory, std::string_view component) {
 }
 
 }  // namespace
-
-// Names that are longer than 8.3 are no names here, where DOS 2 and 3 would cut them: a cut
-// name could reach a file other than the one that was named.
-bool IsValidShortName(std::string_view name) {
-  const std::size_t dot = name.find('.');
-  if (dot == std::string_view::npos) return IsValidField(name, kNameLength);
-  return IsValidField(name.substr(0, dot), kNameLength) &&
-         IsValidField(name.substr(dot + 1), kExtensionLength);
-}
 
 std::optional<ShortName> MakeShortName(std::string_view name) {
   if (!IsValidShortName(name)) return std::nullopt;

@@ -20,6 +20,9 @@
 
 namespace simulated {
 
+// Every program ends in its stack segment, which takes this many paragraphs.
+inline constexpr std::uint16_t kStackParagraphs = 0x60;
+
 // A name as a directory entry holds it, and a search template.
 using ShortName = dos::FcbName;
 
@@ -115,7 +118,6 @@ struct SimulatedPc::Machine {
 };
 
 // Paths and directories (disk.cpp).
-bool IsValidShortName(std::string_view name);
 std::optional<ShortName> MakeShortName(std::string_view name);   // none for no 8.3 name
 std::optional<ShortName> SearchTemplate(std::string_view name);  // none: matches nothing
 std::string DisplayName(const ShortName& name);

@@ -8,8 +8,6 @@ namespace simulated {
 
 namespace {
 
-constexpr std::uint16_t kStackParagraphs = 0x60;
-
 toolkit::FileControlBlock FcbAt(const Byte* fcb) {
   toolkit::FileControlBlock copy = toolkit::BlankFcb();
   if (fcb != nullptr) std::copy_n(fcb, copy.size(), copy.begin());

@@ -12,7 +12,6 @@ namespace simulated {
 namespace {
 
 constexpr std::size_t kLongestTail = 126;
-constexpr std::uint16_t kLeastProgramParagraphs = 0x60;
 
 [[noreturn]] void SetUpFault(const std::string& what) {
   throw std::invalid_argument(what);
@@ -151,7 +150,7 @@ void SimulatedPc::AddFile(std::string_view path, std::string_view contents, Byte
 
 void SimulatedPc::AddProgram(std::string_view path, Behaviour behaviour, std::uint16_t paragraphs) {
   if (!behaviour) SetUpFault("a program needs a behaviour: " + std::string(path));
-  if (paragraphs < kLeastProgramParagraphs) {
+  if (paragraphs < kStackParagraphs) {
     SetUpFault("a program takes at least 60h paragraphs: " + std::string(path));
   }
   DirectoryEntry& entry = PlaceFile(*machine_, path, toolkit::kAttributeArchive);

@@ -27,7 +27,6 @@ enum class DosError : std::uint16_t {
   kNone = 0,
   kFileNotFound = 2,
   kPathNotFound = 3,
-  kAccessDenied = 5,
   kNotEnoughMemory = 8,
   kInvalidMemoryBlock = 9,
   kBadEnvironment = 10,
