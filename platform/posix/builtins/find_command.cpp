@@ -39,10 +39,6 @@ constexpr int kLineFound = 0;
 constexpr int kNoLineFound = 1;
 constexpr int kTrouble = 2;
 
-bool IsBlank(char character) {
-  return character == ' ' || character == '\t';
-}
-
 // The text a DOS program sees of its tail: everything before the first carriage return.
 std::string_view TailBeforeReturn(std::string_view tailText) {
   return tailText.substr(0, tailText.find('\r'));
@@ -50,11 +46,11 @@ std::string_view TailBeforeReturn(std::string_view tailText) {
 
 struct FindRequest {
   std::optional<std::string_view> word;  // no value when the tail names none
-  std::vector<std::string_view> files;
+  std::vector<std::string> files;
 };
 
 // The word lies between the first and the last double quote, so it may hold quotes itself; the
-// files follow, separated by blanks.
+// files follow, separated by blanks as any tail's arguments (no quote is left to group them).
 FindRequest ParseFindTail(std::string_view tailText) {
   FindRequest request;
   const std::string_view tail = TailBeforeReturn(tailText);
@@ -67,20 +63,12 @@ FindRequest ParseFindTail(std::string_view tailText) {
   if (closing > opening + 1) {
     request.word = tail.substr(opening + 1, closing - opening - 1);
   }
-  std::string_view rest = tail.substr(closing + 1);
-  while (!rest.empty()) {
-    const auto nameStart = std::find_if_not(rest.begin(), rest.end(), IsBlank);
-    const auto nameEnd = std::find_if(nameStart, rest.end(), IsBlank);
-    if (nameStart != nameEnd) {
-      request.files.emplace_back(nameStart, nameEnd);
-    }
-    rest = std::string_view(nameEnd, rest.end());
-  }
+  request.files = SplitTail(tail.substr(closing + 1));
   return request;
 }
 
 // Writes everything to one descriptor in large blocks. A failed write ends the tool, as the
-// tool's own console output does.
+// tool's own console output does, through the same writer.
 class OutputBuffer {
  public:
   explicit OutputBuffer(int fd)
