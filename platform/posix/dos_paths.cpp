@@ -107,11 +107,6 @@ bool Exists(const std::string& hostPath) {
   return stat(hostPath.c_str(), &status) == 0;
 }
 
-bool HasBatchExtension(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  return dot != std::string_view::npos && FoldCase(name.substr(dot + 1)) == "BAT";
-}
-
 // Can COMMAND run the file: a regular file that is executable, or a batch script?
 bool IsRunnable(const std::string& hostPath, std::string_view name) {
   struct stat status {};
@@ -120,6 +115,11 @@ bool IsRunnable(const std::string& hostPath, std::string_view name) {
 }
 
 }  // namespace
+
+bool HasBatchExtension(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  return dot != std::string_view::npos && FoldCase(name.substr(dot + 1)) == "BAT";
+}
 
 std::optional<std::string> ResolveComponent(DirectoryCache& directories,
                                             const std::string& hostDirectory,

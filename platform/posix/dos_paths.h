@@ -40,6 +40,9 @@ std::optional<std::string> ResolveComponent(DirectoryCache& directories,
                                             const std::string& hostDirectory,
                                             std::string_view component);
 
+// Does the name end in the extension BAT, letters in any case? Such a file runs as a script.
+bool HasBatchExtension(std::string_view name);
+
 // The host file for a bare program name along the host PATH: in each element, the exact name
 // first, then a name equal under case folding. Only regular files that can be executed, or
 // whose extension is BAT, count. The current directory is never searched: an empty or relative

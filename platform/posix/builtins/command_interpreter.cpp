@@ -68,13 +68,11 @@ bool NamesAPlace(std::string_view name) {
   return name.find_first_of(":\\/") != std::string_view::npos;
 }
 
-// The extension of the name's last component, letters in any case.
+// The extension of the name's last component.
 bool IsBatchName(std::string_view name) {
   const std::size_t lastSeparator = name.find_last_of(":\\/");
-  const std::string_view baseName =
-      lastSeparator == std::string_view::npos ? name : name.substr(lastSeparator + 1);
-  const std::size_t dot = baseName.rfind('.');
-  return dot != std::string_view::npos && FoldCase(baseName.substr(dot + 1)) == "BAT";
+  return HasBatchExtension(
+      lastSeparator == std::string_view::npos ? name : name.substr(lastSeparator + 1));
 }
 
 // Gives errno's value when the file is not a regular file that could be run, else 0.
