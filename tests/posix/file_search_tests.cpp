@@ -20,18 +20,9 @@ namespace {
 using posix_tests::HostFolder;
 using test_support::AsText;
 using test_support::FoundName;
+using test_support::FoundNames;
 using test_support::TransferArea;
 using toolkit::Byte;
-
-// Every name that a search reports, in order.
-std::vector<std::string> FindAll(PosixServices& dos, const TransferArea& area,
-                                 const std::string& specification, Byte attributes = 0) {
-  std::vector<std::string> names;
-  if (!dos.FindFirst(AsText(specification), attributes)) return names;
-  do names.push_back(FoundName(area));
-  while (dos.FindNext());
-  return names;
-}
 
 class FileSearchTest : public ::testing::Test {
  protected:
@@ -51,7 +42,7 @@ class FileSearchTest : public ::testing::Test {
   }
 
   std::vector<std::string> FindAll(const std::string& specification, Byte attributes = 0) {
-    return posix::FindAll(dos, area, specification, attributes);
+    return FoundNames(dos, area, specification, attributes);
   }
 
   HostFolder folder;
@@ -102,7 +93,7 @@ TEST(FileSearchBeyondShortNames, APatternTooLongForAnyShortNameMatchesOnlyTheHos
   TransferArea area{};
   dos.SetTransferAddress(area.data());
   const auto findAll = [&](const std::string& pattern) {
-    return FindAll(dos, area, folder.DosPath() + pattern);
+    return FoundNames(dos, area, folder.DosPath() + pattern);
   };
   using Names = std::vector<std::string>;
   EXPECT_EQ(findAll("*.*"), (Names{"LETTER.TXT", "LETTER~1.BAK", "LONGNAME.TXT", "LONGNA~1.TXT"}));

@@ -190,8 +190,7 @@ TEST(Trace, AppendsOneLinePerTracedCallInOrder) {
       " -> ok\n"
       "return-code -> 0007\n"
       "terminate 0\n";
-  std::ifstream in(traceFile);
-  std::string trace((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string trace = folder.Read("trace.log");
   EXPECT_EQ(trace, expected);
 }
 

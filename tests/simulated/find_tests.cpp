@@ -20,12 +20,7 @@ std::vector<std::string> Names(toolkit::Services& dos, const std::string& specif
                                Byte attributes) {
   TransferArea area{};
   dos.SetTransferAddress(area.data());
-  std::vector<std::string> names;
-  if (!dos.FindFirst(AsText(specification), attributes)) return names;
-  do {
-    names.push_back(FoundName(area));
-  } while (dos.FindNext());
-  return names;
+  return test_support::FoundNames(dos, area, specification, attributes);
 }
 
 class Find : public testing::Test {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "toolkit/services.h"
 
@@ -28,6 +29,18 @@ using TransferArea = std::array<toolkit::Byte, toolkit::kTransferAreaSize>;
 // The name that the last find-first or find-next left in the transfer area.
 inline std::string FoundName(const TransferArea& area) {
   return FromText(area.data() + toolkit::kFoundNameOffset);
+}
+
+// Every name that one search yields, find-first and then find-next until no; `area` is the
+// transfer area the services were given.
+inline std::vector<std::string> FoundNames(toolkit::Services& dos, const TransferArea& area,
+                                           const std::string& specification,
+                                           toolkit::Byte attributes = 0) {
+  std::vector<std::string> names;
+  if (!dos.FindFirst(AsText(specification), attributes)) return names;
+  do names.push_back(FoundName(area));
+  while (dos.FindNext());
+  return names;
 }
 
 }  // namespace test_support
