@@ -15,12 +15,9 @@ namespace tellexit {
 
 namespace {
 
+using toolkit::AsText;
 using toolkit::Program;
 using toolkit::ToolkitState;
-
-const Byte* AsText(const char* text) {
-  return reinterpret_cast<const Byte*>(text);
-}
 
 constexpr const char* kFullStop = ".";
 constexpr const char* kTailBlank = " ";

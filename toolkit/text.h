@@ -11,6 +11,11 @@
 
 namespace toolkit {
 
+// A constant text of the program's own, as the text primitives take it.
+inline const Byte* AsText(const char* text) {
+  return reinterpret_cast<const Byte*>(text);
+}
+
 // Copies the source with its NUL; gives the destination position just past the copied NUL.
 Byte* CopyText(const Byte* source, Byte* destination);
 

@@ -20,11 +20,8 @@ namespace wordhunt {
 
 namespace {
 
+using toolkit::AsText;
 using toolkit::Program;
-
-const Byte* Bytes(const char* text) {
-  return reinterpret_cast<const Byte*>(text);
-}
 
 const char* const kFindName = "find";
 const char* const kDefaultSpecification = "*.*";
@@ -55,8 +52,8 @@ bool CopyIfFits(const Byte* text, Byte* buffer, std::size_t size) {
 
 void PrintUsage(Program& program) {
   for (const char* line : kUsage) {
-    toolkit::PrintText(program, Bytes(line));
-    toolkit::PrintText(program, Bytes(kLineEnd));
+    toolkit::PrintText(program, AsText(line));
+    toolkit::PrintText(program, AsText(kLineEnd));
   }
 }
 
@@ -96,16 +93,16 @@ void SearchFile(Program& program, WordhuntData& data) {
   if (wordLength + toolkit::LengthWithin(file, kTailRoom) + kTailFrame > kTailRoom) return;
   SaveSearchState(program, data);
   Byte* tailText = state.transferArea.data() + 1;
-  toolkit::CopyText(Bytes(kDoubleQuote), state.scratch.data());
+  toolkit::CopyText(AsText(kDoubleQuote), state.scratch.data());
   toolkit::AppendText(word, state.scratch.data());
-  toolkit::AppendText(Bytes(kDoubleQuote), state.scratch.data());
-  toolkit::CopyText(Bytes(kBlank), tailText);
+  toolkit::AppendText(AsText(kDoubleQuote), state.scratch.data());
+  toolkit::CopyText(AsText(kBlank), tailText);
   toolkit::AppendText(state.scratch.data(), tailText);
-  toolkit::AppendText(Bytes(kBlank), tailText);
+  toolkit::AppendText(AsText(kBlank), tailText);
   toolkit::AppendText(file, tailText);
-  toolkit::AppendText(Bytes(kBlank), tailText);
-  toolkit::AppendText(Bytes(kCarriageReturn), tailText);
-  toolkit::RunProgram(program, Bytes(kFindName), tailText);
+  toolkit::AppendText(AsText(kBlank), tailText);
+  toolkit::AppendText(AsText(kCarriageReturn), tailText);
+  toolkit::RunProgram(program, AsText(kFindName), tailText);
   RestoreSearchState(program, data);
 }
 
@@ -120,7 +117,7 @@ void MainRoutine(toolkit::Services& dos) {
     toolkit::EndProgram(program);
     return;
   }
-  const Byte* specification = Bytes(kDefaultSpecification);
+  const Byte* specification = AsText(kDefaultSpecification);
   if (state.args[2][0] != 0) {
     // An argument lies in the command tail, which ParseCommandTail never lets run past the
     // PSP's 126 characters, so it always fits the 128 bytes of scratch.
