@@ -11,6 +11,7 @@
 #include "platform/simulated/simulated_pc.h"
 #include "platform/trace/service_trace.h"
 #include "support/dos_text.h"
+#include "support/simulated_record.h"
 #include "toolkit/frame.h"
 #include "toolkit/launcher.h"
 #include "toolkit/toolkit_state.h"
@@ -112,15 +113,7 @@ class LauncherBench {
   }
 
   // Every load-and-execute request since the host's start, as "PATH -> ok" or "PATH -> no".
-  std::vector<std::string> Requests() const {
-    std::vector<std::string> requests;
-    for (const std::string& line : pc.RecordOf("exec ")) {
-      const std::size_t open = line.find('"');
-      const std::size_t close = line.find('"', open + 1);
-      requests.push_back(line.substr(open + 1, close - open - 1) + line.substr(line.rfind(" -> ")));
-    }
-    return requests;
-  }
+  std::vector<std::string> Requests() const { return test_support::ExecRequests(pc); }
 
   // The record line behind the last load-and-execute request, or an empty text.
   std::string LineAfterLastRequest() const {
