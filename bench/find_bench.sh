@@ -10,7 +10,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build/default}
+build=$(cd "${1:-$root/build/default}" && pwd)  # absolute: the runs change directory
 megabytes=${FIND_BENCH_MB:-500}
 files=${FIND_BENCH_FILES:-10000}
 data=${FIND_BENCH_DATA:-/tmp/find-bench}
