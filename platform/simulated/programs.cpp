@@ -1,6 +1,5 @@
 // Simulated PC. Loading a program as DOS's load-and-execute does, and running it to its end.
 #include <algorithm>
-#include <cstring>
 
 #include "platform/dos/bytes.h"
 #include "platform/simulated/machine.h"
