@@ -7,7 +7,7 @@
 #include <ctime>
 #include <optional>
 
-#include "platform/dos/bytes.h"
+#include "platform/shared/bytes.h"
 #include "platform/posix/dos_paths.h"
 #include "platform/posix/host_directory.h"
 #include "platform/posix/short_names.h"

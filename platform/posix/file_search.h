@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos/search_record.h"
+#include "platform/shared/search_record.h"
 #include "toolkit/services.h"
 
 namespace posix {

@@ -14,7 +14,7 @@
 #include "platform/posix/builtins/builtins.h"
 #include "platform/posix/dos_paths.h"
 #include "platform/posix/start_up.h"
-#include "platform/trace/service_trace.h"
+#include "platform/shared/service_trace.h"
 
 namespace posix {
 

@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "platform/dos/bytes.h"
+#include "platform/shared/bytes.h"
 
 namespace posix {
 

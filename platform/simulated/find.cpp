@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/dos/bytes.h"
-#include "platform/dos/search_record.h"
+#include "platform/shared/bytes.h"
+#include "platform/shared/search_record.h"
 #include "platform/simulated/machine.h"
 
 namespace simulated {

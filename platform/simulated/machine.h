@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos/search_record.h"
+#include "platform/shared/search_record.h"
 #include "platform/simulated/simulated_pc.h"
 
 namespace simulated {

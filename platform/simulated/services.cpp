@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "platform/simulated/program_services.h"
-#include "platform/trace/service_trace.h"
+#include "platform/shared/service_trace.h"
 
 namespace simulated {
 

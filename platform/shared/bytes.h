@@ -1,5 +1,5 @@
-// Both platforms. The small byte rules that DOS's records share: little-endian words and the
-// capitals of names.
+// Simulated PC and POSIX. The small byte rules that DOS's records share: little-endian words and
+// the capitals of names.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Portable. The one-line texts in which both platforms record service calls.
-#include "platform/trace/service_trace.h"
+#include "platform/shared/service_trace.h"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
-// Both platforms. DOS's find-first and find-next record in the transfer area, and the names it
-// matches in the 11-byte form of a directory entry.
+// Simulated PC and POSIX. DOS's find-first and find-next record in the transfer area, and the names
+// it matches in the 11-byte form of a directory entry.
 //
 // The search state fills the first 21 bytes; what lies between the index and the found entry
 // (0Fh to 14h) is each platform's own, to find its search again:

@@ -1,9 +1,9 @@
-// Both platforms. DOS's find record in the transfer area and the 11-byte names it matches.
-#include "platform/dos/search_record.h"
+// Simulated PC and POSIX. DOS's find record in the transfer area and the 11-byte names it matches.
+#include "platform/shared/search_record.h"
 
 #include <algorithm>
 
-#include "platform/dos/bytes.h"
+#include "platform/shared/bytes.h"
 
 namespace dos {
 
