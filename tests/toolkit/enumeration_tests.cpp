@@ -127,7 +127,8 @@ TEST_F(Enumeration, NameStartStandsBehindTheDirectoryPart) {
   const std::vector<std::pair<std::string, int>> cases = {
       {"*.DOC", 0}, {"C:\\DOCS\\*.DOC", 8}, {"C:\\DOCS", 8}, {"C:", 3}, {"C:/DOCS/", 8}};
   for (const auto& [specification, nameStart] : cases) {
-    Within([&](Program& program) {
+    // Named captures: clang 14 refuses to capture a structured binding implicitly.
+    Within([&, &specification = specification, &nameStart = nameStart](Program& program) {
       ASSERT_TRUE(toolkit::FirstMatch(program, AsText(specification))) << specification;
       EXPECT_EQ(program.state.nameStart, nameStart) << specification;
     });
