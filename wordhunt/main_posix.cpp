@@ -2,6 +2,22 @@
 #include "platform/posix/personality.h"
 #include "wordhunt/wordhunt.h"
 
+namespace {
+
+constexpr posix::ToolDescription kWordhunt = {
+    "wordhunt",
+    "usage: wordhunt WORD [FILLER] [FILESPEC]\n"
+    "       wordhunt --help | --version\n"
+    "\n"
+    "Runs FIND \"WORD\" once for every ordinary file that FILESPEC matches, and prints\n"
+    "what FIND prints: a line of ten hyphens and the file's name, then each line that\n"
+    "holds WORD, letter case included. FILESPEC may hold the wildcards * and ?; a\n"
+    "directory stands for all its files, and no FILESPEC for every file here. FILLER\n"
+    "(such as \"in\") is not read. Quote wildcards so that the shell leaves them alone:\n"
+    "  wordhunt Canada in \"*.TXT\"\n"};
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  return posix::RunTool(argc, argv, wordhunt::MainRoutine);
+  return posix::RunTool(argc, argv, kWordhunt, wordhunt::MainRoutine);
 }

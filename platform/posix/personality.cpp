@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/console_output.h"
+#include "platform/posix/host_options.h"
 #include "platform/posix/posix_services.h"
+#include "platform/posix/project_version.h"
 #include "platform/posix/start_up.h"
 
 extern char** environ;
@@ -51,12 +54,43 @@ void ReserveClosedStandardStreams() {
   }
 }
 
+// What --help adds to each tool's usage: how the tool sees Linux, in short.
+constexpr const char* kDosViewNote =
+    "\n"
+    "The tool sees Linux as DOS. C: is the root of the file system, and its current\n"
+    "directory is the one the tool started in; Z: holds the built-in commands FIND,\n"
+    "COMMAND and INCHAR. A name that is not a DOS name shows through an 8.3 alias such\n"
+    "as LONGFI~1.TXT. PATH is seen as Z:\\ followed by its absolute directories on C:,\n"
+    "and COMSPEC is Z:\\COMMAND.COM unless it is set. A bare program name never runs\n"
+    "from the current directory; write .\\NAME for that. The arguments travel as a DOS\n"
+    "command tail of at most 126 characters. DOSTRACE=FILE records the DOS calls made.\n"
+    "\n"
+    "--help or --version alone prints this text or the version; write -- in front of it\n"
+    "to pass it on as an argument. The manual pages wordhunt(1) and tellexit(1) tell\n"
+    "more.\n";
+
+// Prints a text that the host arguments asked for, ending the tool as a failed write to
+// its output does.
+int PrintRequestedText(const std::string& text) {
+  RestoreBrokenPipeDefault();
+  WriteAllOrEnd(STDOUT_FILENO, text.data(), text.size());
+  return 0;
+}
+
 }  // namespace
 
-int RunTool(int argc, char** argv, void (*mainRoutine)(toolkit::Services&)) {
+int RunTool(int argc, char** argv, const ToolDescription& tool,
+            void (*mainRoutine)(toolkit::Services&)) {
   ReserveClosedStandardStreams();
-  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const CommandTail tail = BuildCommandTail(arguments);
+  const HostRequest request =
+      ReadHostRequest(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  if (request.kind == HostRequest::Kind::kHelp) {
+    return PrintRequestedText(std::string(tool.usage) + kDosViewNote);
+  }
+  if (request.kind == HostRequest::Kind::kVersion) {
+    return PrintRequestedText(std::string(tool.name) + " " + kProjectVersion + "\n");
+  }
+  const CommandTail tail = BuildCommandTail(request.arguments);
   // Nothing runs when the arguments cannot reach the tool whole: a cut or re-split command
   // line would make it act on something other than what the user named.
   if (tail.outcome == CommandTail::Outcome::kTooLong) {

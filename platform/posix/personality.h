@@ -7,8 +7,16 @@
 
 namespace posix {
 
+// What --help and --version tell of a tool: its name and its usage lines for Linux.
+struct ToolDescription {
+  const char* name;
+  const char* usage;
+};
+
 // Gives the process's exit status: the tool's return code, or 2 (with one line on standard
-// error, and nothing run) when the arguments cannot be passed in a DOS command tail.
-int RunTool(int argc, char** argv, void (*mainRoutine)(toolkit::Services&));
+// error, and nothing run) when the arguments cannot be passed in a DOS command tail. --help or
+// --version alone prints the tool's help or version on standard output instead, with 0.
+int RunTool(int argc, char** argv, const ToolDescription& tool,
+            void (*mainRoutine)(toolkit::Services&));
 
 }  // namespace posix

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "end_to_end/run_tool.h"
+#include "platform/posix/project_version.h"
 #include "support/temporary_folder.h"
 
 namespace end_to_end {
@@ -62,6 +63,31 @@ TEST(Usage, BothToolsPrintTheirUsageByteForByteAndEndWithZero) {
     EXPECT_EQ(run.standardError, "");
     EXPECT_EQ(run.exitStatus, 0);
   }
+}
+
+TEST(HostOptions, HelpAndVersionAloneAnswerOnStandardOutputWithZero) {
+  TemporaryFolder folder;
+  const std::vector<std::pair<std::string, std::string>> tools = {{"wordhunt", kWordhunt},
+                                                                  {"tellexit", kTellexit}};
+  for (const auto& [tool, program] : tools) {
+    const ToolRun help = RunTool(program, {"--help"}, folder.Path(), PlainEnvironment());
+    EXPECT_EQ(help.standardOutput.rfind("usage: " + tool + " ", 0), 0u) << help.standardOutput;
+    EXPECT_NE(help.standardOutput.find("The tool sees Linux as DOS."), std::string::npos);
+    EXPECT_EQ(help.standardError, "");
+    EXPECT_EQ(help.exitStatus, 0);
+    const ToolRun version = RunTool(program, {"--version"}, folder.Path(), PlainEnvironment());
+    EXPECT_EQ(version.standardOutput, tool + " " + posix::kProjectVersion + "\n");
+    EXPECT_EQ(version.standardError, "");
+    EXPECT_EQ(version.exitStatus, 0);
+  }
+}
+
+TEST(HostOptions, DoubleHyphenPassesAnOptionOnAsTheWordToSearchFor) {
+  TemporaryFolder folder;
+  folder.Write("OPTIONS.TXT", "try --help first\nor --version\n");
+  const ToolRun run = RunTool(kWordhunt, {"--", "--help"}, folder.Path(), PlainEnvironment());
+  EXPECT_EQ(run.standardOutput, "---------- OPTIONS.TXT\ntry --help first\n");
+  EXPECT_EQ(run.exitStatus, 0);
 }
 
 TEST(Tellexit, ReportsTheCodeOfAProgramReachedInEveryWay) {
