@@ -1,119 +1,101 @@
 #!/usr/bin/env bash
-# Times the built-in FIND beside grep -F and rg -F, in one run, on the same cached files:
-# one large file (a rare word, then a frequent one) and many small files (one FIND over all
-# of them, one FIND per file, and WORDHUNT over the folder, which starts FIND once per file).
+# The side-by-side benchmark: each kind of work done by our tools and by the usual host tool
+# for it, in one run, on the same seeded and cached data. For each row: the median wall time of
+# ours and of the peer over paired runs (output to a pipe), their ratio and the goal, whether
+# the two outputs carry the same lines, and the peak resident set of each.
 #
 # usage: bench/find_bench.sh [BUILD_DIR]        (default build/default; build it first)
-# FIND_BENCH_MB (500) and FIND_BENCH_FILES (10000) set the sizes; FIND_BENCH_DATA (/tmp/
-# find-bench) keeps the generated files between runs; FIND_BENCH_RUNS (5) runs per figure,
-# of which the best counts. Output goes to a file, not /dev/null, which grep would skip.
+# FIND_BENCH_MB (256), FIND_BENCH_FILES (10000) and FIND_BENCH_MANY (100000) set the sizes;
+# FIND_BENCH_DATA (/tmp/find-bench) keeps the generated files between runs; FIND_BENCH_RUNS
+# (11) is the number of pairs for the file rows, five times as many for TELLEXIT.
 set -euo pipefail
+export LC_ALL=C
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/default}" && pwd)  # absolute: the runs change directory
-megabytes=${FIND_BENCH_MB:-500}
+megabytes=${FIND_BENCH_MB:-256}
 files=${FIND_BENCH_FILES:-10000}
+many=${FIND_BENCH_MANY:-100000}
 data=${FIND_BENCH_DATA:-/tmp/find-bench}
-runs=${FIND_BENCH_RUNS:-5}
-find_bench=$build/find_bench
+runs=${FIND_BENCH_RUNS:-11}
+paired=$build/paired_runs
 wordhunt=$build/wordhunt
+tellexit=$build/tellexit
 
-if [[ ! -x $find_bench ]]; then
-  echo "no $find_bench: build the project first (cmake --build --preset default)" >&2
-  exit 1
-fi
+for program in "$paired" "$wordhunt" "$tellexit"; do
+  if [[ ! -x $program ]]; then
+    echo "no $program: build the project first (cmake --build --preset default)" >&2
+    exit 1
+  fi
+done
 if ! command -v rg > /dev/null; then
   if [[ $(id -u) == 0 ]] && command -v apt-get > /dev/null; then
     apt-get install -y ripgrep > /dev/null 2>&1 || true
   fi
-  command -v rg > /dev/null || echo "ripgrep is not installed: its figures are left out" >&2
+  command -v rg > /dev/null || echo "ripgrep is not installed: its rows are left out" >&2
 fi
 
-stamp="$data/.made-$megabytes-$files"
+stamp="$data/.made-2-$megabytes-$files-$many"
 if [[ ! -e $stamp ]]; then
-  echo "writing $megabytes MB and $files small files under $data ..." >&2
+  echo "writing $megabytes MiB, $files and $many small files under $data ..." >&2
   rm -rf "$data"
-  python3 "$root/bench/make_find_data.py" "$data" "$megabytes" "$files"
+  python3 "$root/bench/make_find_data.py" "$data" "$megabytes" "$files" "$many"
   touch "$stamp"
 fi
 large=$data/large.txt
-small=$data/small
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 cat "$large" > /dev/null
-cat "$small"/* > /dev/null
-mapfile -t small_files < <(printf '%s\n' "$small"/*)
+find "$data/small" "$data/many" -type f -exec cat {} + > /dev/null
 
-# The best wall time of $runs runs of the command, in seconds; standard output to a file.
-best_time() {
-  local best="" start end elapsed
-  for ((run = 0; run < runs; run++)); do
-    start=$(date +%s%N)
-    "$@" > "$out/stdout" 2> "$out/stderr" || true
-    end=$(date +%s%N)
-    elapsed=$((end - start))
-    if [[ -z $best || $elapsed -lt $best ]]; then best=$elapsed; fi
-  done
-  awk -v ns="$best" 'BEGIN { printf "%.3f", ns / 1e9 }'
+# WORDHUNT's listing as grep -H shows it: NAME:line for each line under a header.
+as_grep_lines() { awk '/^---------- / { name = substr($0, 12); next } { print name ":" $0 }' "$1"; }
+# WORDHUNT's listing of one file without its header, as rg shows one file.
+without_header() { tail -n +2 "$1"; }
+
+# Compares the kept outputs: "same" or "DIFFER", or "-" when the peer's output is of another
+# form. The first argument names how ours is turned into the peer's form.
+compare() {
+  case $1 in
+    none) echo "-" ;;
+    grep) if cmp -s <(as_grep_lines "$out/ours") "$out/peer"; then echo same; else echo DIFFER; fi ;;
+    rg) if cmp -s <(without_header "$out/ours") "$out/peer"; then echo same; else echo DIFFER; fi ;;
+  esac
 }
 
-row() {
-  local label=$1 seconds
-  shift
-  seconds=$(best_time "$@")
-  printf '%-44s %8s s  %8s lines\n' "$label" "$seconds" "$(wc -l < "$out/stdout")"
-  echo "$seconds"
-}
-
-# Prints a row, and keeps its time in the variable named first.
-measure() {
-  local name=$1 result
-  shift
-  result=$(row "$@")
-  head -n 1 <<< "$result"
-  printf -v "$name" '%s' "$(tail -n 1 <<< "$result")"
-}
-
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
-
-have_rg=0
-command -v rg > /dev/null && have_rg=1
-size_mb=$(( $(stat -c %s "$large") / 1024 / 1024 ))
 echo "machine: $(nproc) cores; $(grep -F -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //')"
-echo "grep: $(grep --version | head -n 1)"
-[[ $have_rg == 1 ]] && echo "rg: $(rg --version | head -n 1)"
-echo "best of $runs runs"
-echo
+echo "grep: $(grep --version | head -n 1); rg: $(rg --version 2> /dev/null | head -n 1)"
+echo "medians of paired runs, output to a pipe; peak resident set in KiB"
+printf '%-34s %10s %10s %7s %7s %7s %10s %10s\n' work "ours ms" "peer ms" ratio goal output \
+  "ours KiB" "peer KiB"
 
-for word in Canada and; do
-  echo "one file of $size_mb MB, word \"$word\""
-  measure find_time "  FIND" "$find_bench" "$word" "$large"
-  measure grep_time "  grep -F" grep -F -- "$word" "$large"
-  measure read_time "  dd bs=256K to /dev/null (reading alone)" \
-    dd if="$large" of=/dev/null bs=256K status=none
-  if [[ $have_rg == 1 ]]; then
-    measure rg_time "  rg -F" rg -F --no-config -- "$word" "$large"
-    echo "  FIND / rg -F: $(ratio "$find_time" "$rg_time");  FIND / grep -F: $(ratio "$find_time" "$grep_time")"
-  else
-    echo "  FIND / grep -F: $(ratio "$find_time" "$grep_time")"
-  fi
-  awk -v s="$find_time" -v r="$read_time" -v m="$size_mb" 'BEGIN { if (s > 0 && r > 0)
-    printf "  FIND searches %.1f GB/s; reading alone %.1f GB/s\n", m / 1024 / s, m / 1024 / r }'
-  echo
-done
+# row LABEL GOAL FORM PAIRS OURS... -- PEER...   (run in the current directory)
+row() {
+  local label=$1 goal=$2 form=$3 pairs=$4
+  shift 4
+  local figures ours peer
+  figures=$("$paired" "$pairs" "$out/ours" "$out/peer" "$@")
+  ours=($(sed -n 1p <<< "$figures"))
+  peer=($(sed -n 2p <<< "$figures"))
+  printf '%-34s %10.2f %10.2f %6.2fx %7s %7s %10s %10s\n' "$label" "${ours[0]}" "${peer[0]}" \
+    "$(awk -v a="${ours[0]}" -v b="${peer[0]}" 'BEGIN { print (b > 0 ? a / b : 0) }')" \
+    "$goal" "$(compare "$form")" "${ours[1]}" "${peer[1]}"
+}
 
-echo "$files small files, word \"Canada\""
-measure each_find "  FIND over all files" "$find_bench" Canada "${small_files[@]}"
-measure each_once "  FIND once per file" "$find_bench" --each Canada "${small_files[@]}"
-measure each_grep "  grep -F -H" grep -F -H -- Canada "${small_files[@]}"
-if [[ $have_rg == 1 ]]; then
-  measure each_rg1 "  rg -F -H -j1" rg -F -H -j1 --no-config -- Canada "${small_files[@]}"
-  measure each_rg "  rg -F -H (all threads)" rg -F -H --no-config -- Canada "${small_files[@]}"
+row "tellexit /bin/true" "1.5x" none $((runs * 5)) \
+  "$tellexit" /bin/true -- sh -c '/bin/true; echo $?'
+
+cd "$data/small"
+row "wordhunt Canada, $files files" "1.0x" grep "$runs" \
+  "$wordhunt" Canada -- grep -F -H Canada -- *
+cd "$data/many"
+row "wordhunt Canada, $many files" "1.0x" grep "$(((runs + 1) / 2))" \
+  "$wordhunt" Canada -- sh -c 'printf "%s\0" * | xargs -0 grep -F -H Canada --'
+
+if command -v rg > /dev/null; then
+  cd "$data"
+  for word in Canada and; do
+    row "one $megabytes MiB file, \"$word\"" "1.0x" rg "$runs" \
+      "$wordhunt" "$word" in large.txt -- rg -j1 -F --no-config -- "$word" large.txt
+  done
 fi
-if [[ -x $wordhunt ]]; then
-  run_wordhunt() { (cd "$small" && "$wordhunt" Canada in '*.TXT'); }
-  measure each_wordhunt "  wordhunt Canada in *.TXT" run_wordhunt
-fi
-awk -v f="$each_find" -v o="$each_once" -v g="$each_grep" -v n="$files" 'BEGIN {
-  printf "  per file: FIND %.1f us, FIND once per file %.1f us, grep -F -H %.1f us\n",
-         f / n * 1e6, o / n * 1e6, g / n * 1e6 }'

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-"""Writes the files that find_bench.sh searches: one large text file and many small ones.
+"""Writes the files that find_bench.sh searches: one large text file and two folders of
+small ones.
 
-usage: make_find_data.py FOLDER MEGABYTES SMALL_FILES
-The text is made from a fixed seed, so every run searches the same bytes. The rare word
-"Canada" stands in about one line of 2,000; "and" in about every other line.
+usage: make_find_data.py FOLDER MEGABYTES SMALL_FILES MANY_FILES
+FOLDER/large.txt has MEGABYTES MiB, in whole lines; FOLDER/small holds SMALL_FILES files and FOLDER/many
+MANY_FILES files, each of 1 to 4 KiB. The text is made from a fixed seed, so every run searches
+the same bytes. The rare word "Canada" stands in about one line of 2,000; "and" in about every
+other line.
 """
 import os
 import random
@@ -40,8 +43,20 @@ def make_chunk(rng, words, size):
     return ("\n".join(lines) + "\n").encode()
 
 
+def write_small_files(rng, chunk, folder, count):
+    """Files of whole lines, 1 to 4 KiB each, with 8.3 names in capitals."""
+    os.makedirs(folder, exist_ok=True)
+    for index in range(count):
+        start = rng.randrange(0, len(chunk) - 8192)
+        start = chunk.index(b"\n", start) + 1
+        end = chunk.index(b"\n", start + rng.randint(1024, 4000)) + 1
+        with open(os.path.join(folder, "F%06d.TXT" % index), "wb") as out:
+            out.write(chunk[start:end])
+
+
 def main():
-    folder, megabytes, small_files = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+    folder = sys.argv[1]
+    megabytes, small_files, many_files = (int(value) for value in sys.argv[2:5])
     rng = random.Random(1988)
     words = make_vocabulary(rng)
     chunk = make_chunk(rng, words, 4 * 1024 * 1024)
@@ -53,14 +68,8 @@ def main():
             out.write(chunk)
             written += len(chunk)
     os.replace(big + ".part", big)
-    small = os.path.join(folder, "small")
-    os.makedirs(small, exist_ok=True)
-    for index in range(small_files):
-        start = rng.randrange(0, len(chunk) - 8192)
-        start = chunk.index(b"\n", start) + 1
-        end = chunk.index(b"\n", start + rng.randint(500, 4000)) + 1
-        with open(os.path.join(small, "F%05d.TXT" % index), "wb") as out:
-            out.write(chunk[start:end])
+    write_small_files(rng, chunk, os.path.join(folder, "small"), small_files)
+    write_small_files(rng, chunk, os.path.join(folder, "many"), many_files)
 
 
 if __name__ == "__main__":
