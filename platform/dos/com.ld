@@ -1,0 +1,21 @@
+/* Real DOS. A .COM program: one segment, the image loaded at offset 100h behind the PSP, the
+   start-up code first. The BSS is not in the file; the stack closes it, its top on a paragraph
+   boundary, which is where the program's memory ends. */
+OUTPUT_FORMAT(binary)
+ENTRY(DosEntry)
+SECTIONS
+{
+  . = 0x100;
+  .text : { *(.startup) *(.text .text.*) }
+  .rodata : { *(.rodata .rodata.*) }
+  .data : { *(.data .data.*) }
+  .bss (NOLOAD) : ALIGN(16) {
+    __bss_start = .;
+    *(.bss .bss.* COMMON)
+    . = ALIGN(16);
+    . += 0x1800;
+    __stack_top = .;
+    __bss_end = .;
+  }
+  /DISCARD/ : { *(.eh_frame*) *(.comment) *(.note*) *(.gnu*) }
+}

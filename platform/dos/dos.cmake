@@ -1,0 +1,19 @@
+# Real DOS. The four .COM programs, built by the DOS toolchain into the top of the build
+# folder, and their tests, which run them under DOSBox.
+add_library(dos_platform STATIC
+  platform/dos/dos_services.cpp platform/dos/start_up.cpp platform/dos/runtime.cpp)
+target_link_libraries(dos_platform PUBLIC toolkit)
+
+# Each program links the start-up code first, so that its entry lies at 100h.
+function(add_com_program name)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE dos_platform)
+  set_target_properties(${name} PROPERTIES
+    OUTPUT_NAME ${name} SUFFIX .COM RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
+    LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/platform/dos/com.ld)
+endfunction()
+
+add_com_program(WORDHUNT wordhunt/main_dos.cpp)
+target_link_libraries(WORDHUNT PRIVATE wordhunt_tool)
+add_com_program(TELLEXIT tellexit/main_dos.cpp)
+target_link_libraries(TELLEXIT PRIVATE tellexit_tool)

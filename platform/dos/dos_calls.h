@@ -1,0 +1,115 @@
+// Real DOS. The DOS and BIOS calls that the programs of this platform make besides the
+// toolkit's services: far reads, file handles, the keyboard and the end of a program. Each is
+// one inline-assembly request; the code runs in real mode, where the program's segment is
+// CS, DS, ES and SS alike.
+#pragma once
+
+#include <cstdint>
+
+namespace dos {
+
+using Byte = std::uint8_t;
+
+inline constexpr std::uint16_t kStandardInput = 0;
+inline constexpr std::uint16_t kStandardOutput = 1;
+inline constexpr std::uint16_t kStandardError = 2;
+
+// The program's own segment.
+inline std::uint16_t CodeSegment() {
+  std::uint16_t segment = 0;
+  asm volatile("movw %%cs, %0" : "=r"(segment));
+  return segment;
+}
+
+// One byte of another segment, read through FS, which the compiled code never uses.
+inline Byte ReadFarByte(std::uint16_t segment, std::uint16_t offset) {
+  Byte value = 0;
+  asm volatile("movw %1, %%fs\n\tmovb %%fs:(%2), %0"
+               : "=q"(value)
+               : "r"(segment), "b"(offset)
+               : "memory");
+  return value;
+}
+
+// 3Dh, read access. Yes with the handle in `handle`.
+inline bool OpenForReading(const Byte* path, std::uint16_t& handle) {
+  std::uint16_t result = 0x3D00;
+  bool failed = false;
+  asm volatile("int $0x21"
+               : "+a"(result), "=@ccc"(failed)
+               : "d"(static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(path)))
+               : "memory");
+  handle = result;
+  return !failed;
+}
+
+// 3Eh.
+inline void CloseHandle(std::uint16_t handle) {
+  std::uint16_t function = 0x3E00;
+  asm volatile("int $0x21" : "+a"(function) : "b"(handle) : "cc", "memory");
+}
+
+// 3Fh: the count of bytes read (0 at the end of the file), or no value on failure, which
+// then reads as `kFailed`.
+inline constexpr std::uint16_t kFailed = 0xFFFF;
+inline std::uint16_t ReadHandle(std::uint16_t handle, Byte* into, std::uint16_t size) {
+  std::uint16_t result = 0x3F00;
+  bool failed = false;
+  asm volatile("int $0x21"
+               : "+a"(result), "=@ccc"(failed)
+               : "b"(handle), "c"(size),
+                 "d"(static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(into)))
+               : "memory");
+  return failed ? kFailed : result;
+}
+
+// 40h: yes when every byte was written.
+inline bool WriteHandle(std::uint16_t handle, const Byte* from, std::uint16_t size) {
+  std::uint16_t result = 0x4000;
+  bool failed = false;
+  asm volatile("int $0x21"
+               : "+a"(result), "=@ccc"(failed)
+               : "b"(handle), "c"(size),
+                 "d"(static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(from)))
+               : "memory");
+  return !failed && result == size;
+}
+
+// 42h, from the start of the file: yes when the position was set.
+inline bool SeekTo(std::uint16_t handle, std::uint32_t position) {
+  std::uint16_t result = 0x4200;
+  bool failed = false;
+  asm volatile("int $0x21"
+               : "+a"(result), "=@ccc"(failed)
+               : "b"(handle), "c"(static_cast<std::uint16_t>(position >> 16)),
+                 "d"(static_cast<std::uint16_t>(position & 0xFFFF))
+               : "memory");
+  return !failed;
+}
+
+// 44h, sub-function 00h: the device information word, bit 7 set for a device.
+inline bool IsDevice(std::uint16_t handle) {
+  std::uint16_t result = 0x4400;
+  std::uint16_t information = 0;
+  bool failed = false;
+  asm volatile("int $0x21"
+               : "+a"(result), "=d"(information), "=@ccc"(failed)
+               : "b"(handle)
+               : "memory");
+  return !failed && (information & 0x80) != 0;
+}
+
+// Interrupt 16h, function 00h: waits for a key and gives its character code.
+inline Byte ReadKey() {
+  std::uint16_t key = 0;
+  asm volatile("int $0x16" : "+a"(key) : : "cc", "memory");
+  return static_cast<Byte>(key & 0xFF);
+}
+
+// 4Ch: never returns.
+[[noreturn]] inline void Exit(Byte code) {
+  asm volatile("int $0x21" : : "a"(static_cast<std::uint16_t>(0x4C00 | code)) : "memory");
+  __builtin_unreachable();
+}
+
+}  // namespace dos

@@ -1,0 +1,199 @@
+// Real DOS. The toolkit's services through interrupts 21h and 10h, one request each.
+#include "platform/dos/dos_services.h"
+
+#include "platform/dos/dos_calls.h"
+
+// The paragraph-aligned top of the stack that the start-up code set, from the linker script.
+extern "C" toolkit::Byte __stack_top[];
+
+namespace dos {
+
+namespace {
+
+using toolkit::Byte;
+
+constexpr std::uint16_t kEnvironmentWord = 0x2C;
+// StartUp keeps this many paragraphs from the stack segment on.
+constexpr std::uint16_t kKeptStackParagraphs = 0x60;
+constexpr std::uint16_t kBiosPage = 0;
+constexpr std::uint16_t kBiosColour = 7;
+
+std::uint16_t Near(const void* position) {
+  return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(position) & 0xFFFF);
+}
+
+// DOS's load-and-execute block: the environment segment, then three far references.
+struct DosExecBlock {
+  std::uint16_t environment;
+  std::uint16_t tailOffset, tailSegment;
+  std::uint16_t firstFcbOffset, firstFcbSegment;
+  std::uint16_t secondFcbOffset, secondFcbSegment;
+} __attribute__((packed));
+
+}  // namespace
+
+// Load and execute returns with every register but CS:IP changed, the stack position
+// included, so the position is kept where CS alone reaches it. One request runs at a time.
+asm(".section .bss\n"
+    "dos_exec_saved_esp: .long 0\n"
+    ".text\n");
+
+void CopyEnvironment(std::uint16_t segment, std::array<Byte, kEnvironmentCopySize>& copy) {
+  std::size_t kept = 0;
+  std::uint16_t at = 0;
+  // A program started without an environment has none to copy.
+  if (segment != 0) {
+    while (ReadFarByte(segment, at) != 0) {
+      std::uint16_t end = at;
+      while (ReadFarByte(segment, end) != 0) ++end;
+      const std::size_t length = static_cast<std::size_t>(end - at) + 1;
+      if (kept + length + 1 > copy.size()) break;
+      for (std::uint16_t i = at; i <= end; ++i) copy[kept++] = ReadFarByte(segment, i);
+      at = static_cast<std::uint16_t>(end + 1);
+    }
+  }
+  copy[kept] = 0;
+}
+
+DosServices::DosServices() : segment_(CodeSegment()) {
+  for (std::uint16_t i = 0; i < toolkit::kPspSize; ++i) {
+    psp_.bytes[i] = ReadFarByte(segment_, i);
+  }
+  environmentSegment_ = static_cast<std::uint16_t>(psp_.bytes[kEnvironmentWord] |
+                                                   psp_.bytes[kEnvironmentWord + 1] << 8);
+  CopyEnvironment(environmentSegment_, environment_);
+  psp_.environment = environment_.data();
+}
+
+// Each request names AX (and BX where DOS gives a result in it) as written, since DOS puts
+// its results there.
+void DosServices::DisplayOutput(Byte character) {
+  std::uint16_t function = 0x0200;
+  asm volatile("int $0x21" : "+a"(function) : "d"(std::uint16_t{character}) : "cc", "memory");
+}
+
+void DosServices::SelectDisk(Byte drive) {
+  std::uint16_t function = 0x0E00;
+  asm volatile("int $0x21" : "+a"(function) : "d"(std::uint16_t{drive}) : "cc", "memory");
+}
+
+void DosServices::SetTransferAddress(Byte* area) {
+  std::uint16_t function = 0x1A00;
+  asm volatile("int $0x21" : "+a"(function) : "d"(Near(area)) : "cc", "memory");
+}
+
+void DosServices::ResizeMemoryBlock(std::uint16_t segment, std::uint16_t paragraphs) {
+  std::uint16_t function = 0x4A00;
+  asm volatile("pushw %%es\n\tmovw %2, %%es\n\tint $0x21\n\tpopw %%es"
+               : "+a"(function), "+b"(paragraphs)
+               : "r"(segment)
+               : "cc", "memory");
+}
+
+bool DosServices::LoadAndExecute(const Byte* path, const toolkit::ExecParameterBlock& block) {
+  // The toolkit hands on the environment it was given, which is the copy; the child gets
+  // the segment that DOS gave this program.
+  const std::uint16_t environment =
+      block.environment == environment_.data() ? environmentSegment_ : 0;
+  DosExecBlock dosBlock{environment,
+                        Near(block.commandTail), segment_,
+                        Near(block.firstFcb),    segment_,
+                        Near(block.secondFcb),   segment_};
+  std::uint16_t result = 0x4B00;
+  std::uint16_t failed = 0;
+  std::uint16_t blockOffset = Near(&dosBlock);
+  asm volatile(
+      "pushl %%ebp\n\t"
+      "movl %%esp, %%cs:dos_exec_saved_esp\n\t"
+      "int $0x21\n\t"
+      "cli\n\t"
+      "movw %%cs, %%bx\n\t"
+      "movw %%bx, %%ss\n\t"
+      "movl %%cs:dos_exec_saved_esp, %%esp\n\t"
+      "sti\n\t"
+      "movw %%bx, %%ds\n\t"
+      "movw %%bx, %%es\n\t"
+      "popl %%ebp\n\t"
+      "sbbw %1, %1\n\t"
+      "cld"
+      : "+a"(result), "=c"(failed), "+b"(blockOffset)
+      : "d"(Near(path))
+      : "esi", "edi", "cc", "memory");
+  return failed == 0;
+}
+
+void DosServices::Terminate(Byte returnCode) {
+  Exit(returnCode);
+}
+
+std::uint16_t DosServices::GetReturnCode() {
+  std::uint16_t word = 0x4D00;
+  asm volatile("int $0x21" : "+a"(word) : : "cc", "memory");
+  return word;
+}
+
+bool DosServices::FindFirst(const Byte* specification, Byte attributes) {
+  std::uint16_t result = 0x4E00;
+  bool failed = false;
+  asm volatile("int $0x21"
+               : "+a"(result), "=@ccc"(failed)
+               : "c"(std::uint16_t{attributes}), "d"(Near(specification))
+               : "memory");
+  return !failed;
+}
+
+bool DosServices::FindNext() {
+  std::uint16_t result = 0x4F00;
+  bool failed = false;
+  asm volatile("int $0x21" : "+a"(result), "=@ccc"(failed) : : "memory");
+  return !failed;
+}
+
+// Some BIOSes change BP while they scroll, so it is kept around every video request.
+void DosServices::TeletypeOutput(Byte character) {
+  auto function = static_cast<std::uint16_t>(0x0E00 | character);
+  asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
+               : "+a"(function)
+               :
+                 "b"(static_cast<std::uint16_t>(kBiosPage << 8 | kBiosColour))
+               : "cc", "memory");
+}
+
+Byte DosServices::GetVideoMode() {
+  std::uint16_t result = 0x0F00;
+  asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
+               : "+a"(result)
+               :
+               : "ebx", "cc", "memory");
+  return static_cast<Byte>(result & 0xFF);
+}
+
+void DosServices::SetVideoMode(Byte mode) {
+  std::uint16_t function = mode;
+  asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp" : "+a"(function) : : "cc", "memory");
+}
+
+void DosServices::SetCursorPosition(Byte page, Byte row, Byte column) {
+  std::uint16_t function = 0x0200;
+  asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
+               : "+a"(function)
+               : "b"(static_cast<std::uint16_t>(page << 8)),
+                 "d"(static_cast<std::uint16_t>(row << 8 | column))
+               : "cc", "memory");
+}
+
+toolkit::MemoryLayout DosServices::Layout() const {
+  // The stack is the image's last part and its top the image's end, so StartUp, which keeps
+  // 60h paragraphs from the stack segment on, keeps the whole image and nothing more.
+  const auto top = static_cast<std::uint16_t>(Near(__stack_top) >> 4);
+  return {segment_, static_cast<std::uint16_t>(segment_ + top - kKeptStackParagraphs)};
+}
+
+void RunTool(void (*mainRoutine)(toolkit::Services&)) {
+  DosServices services;
+  mainRoutine(services);
+  // Both tools end through the terminate service; this only guards a routine that returns.
+  Exit(0);
+}
+
+}  // namespace dos

@@ -1,0 +1,52 @@
+// Real DOS. The toolkit's services on a real DOS: interrupts 21h and 10h, the program's own
+// PSP and its memory layout as a .COM program.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "toolkit/services.h"
+
+namespace dos {
+
+// The environment copied into the program's segment, where the toolkit's near references
+// can read it: whole entries only, ended by the empty entry. 2 KiB.
+inline constexpr std::size_t kEnvironmentCopySize = 2048;
+
+class DosServices final : public toolkit::Services {
+ public:
+  // Copies the PSP and the environment; the program's segment is the PSP's.
+  DosServices();
+
+  void DisplayOutput(toolkit::Byte character) override;
+  void SelectDisk(toolkit::Byte drive) override;
+  void SetTransferAddress(toolkit::Byte* area) override;
+  void ResizeMemoryBlock(std::uint16_t segment, std::uint16_t paragraphs) override;
+  bool LoadAndExecute(const toolkit::Byte* path, const toolkit::ExecParameterBlock& block) override;
+  void Terminate(toolkit::Byte returnCode) override;
+  std::uint16_t GetReturnCode() override;
+  bool FindFirst(const toolkit::Byte* specification, toolkit::Byte attributes) override;
+  bool FindNext() override;
+  void TeletypeOutput(toolkit::Byte character) override;
+  toolkit::Byte GetVideoMode() override;
+  void SetVideoMode(toolkit::Byte mode) override;
+  void SetCursorPosition(toolkit::Byte page, toolkit::Byte row, toolkit::Byte column) override;
+  toolkit::ProgramSegmentPrefix& Psp() override { return psp_; }
+  toolkit::MemoryLayout Layout() const override;
+
+ private:
+  std::uint16_t segment_;
+  std::uint16_t environmentSegment_;  // PSP word 2Ch, handed to every child unchanged
+  toolkit::ProgramSegmentPrefix psp_;
+  std::array<toolkit::Byte, kEnvironmentCopySize> environment_{};
+};
+
+// Copies the environment at `segment` into `copy`: each entry that fits whole with the empty
+// entry behind it, in order, until the first that does not. A cut entry could give PATH or
+// COMSPEC a value that names another program; a left-out one is only not found.
+void CopyEnvironment(std::uint16_t segment, std::array<toolkit::Byte, kEnvironmentCopySize>& copy);
+
+// Runs a tool's main routine on this machine. The routine ends the program.
+[[noreturn]] void RunTool(void (*mainRoutine)(toolkit::Services&));
+
+}  // namespace dos

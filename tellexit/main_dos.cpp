@@ -1,0 +1,7 @@
+// Real DOS. TELLEXIT.COM: the TELLEXIT program on DOS.
+#include "platform/dos/dos_services.h"
+#include "tellexit/tellexit.h"
+
+extern "C" void DosMain() {
+  dos::RunTool(tellexit::MainRoutine);
+}

@@ -1,0 +1,7 @@
+// Real DOS. WORDHUNT.COM: the WORDHUNT program on DOS.
+#include "platform/dos/dos_services.h"
+#include "wordhunt/wordhunt.h"
+
+extern "C" void DosMain() {
+  dos::RunTool(wordhunt::MainRoutine);
+}
