@@ -17,3 +17,7 @@ add_com_program(WORDHUNT wordhunt/main_dos.cpp)
 target_link_libraries(WORDHUNT PRIVATE wordhunt_tool)
 add_com_program(TELLEXIT tellexit/main_dos.cpp)
 target_link_libraries(TELLEXIT PRIVATE tellexit_tool)
+
+# The test programs that run beside them under DOSBox.
+add_com_program(CAPTURE tests/dos/capture.cpp)
+add_com_program(RECORD tests/dos/record.cpp)

@@ -43,6 +43,31 @@ inline bool OpenForReading(const Byte* path, std::uint16_t& handle) {
   return !failed;
 }
 
+// 3Ch, ordinary attribute: creates the file or empties it. Yes with the handle in `handle`.
+inline bool CreateFile(const Byte* path, std::uint16_t& handle) {
+  std::uint16_t result = 0x3C00;
+  bool failed = false;
+  asm volatile("int $0x21"
+               : "+a"(result), "=@ccc"(failed)
+               : "c"(std::uint16_t{0}),
+                 "d"(static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(path)))
+               : "memory");
+  handle = result;
+  return !failed;
+}
+
+// 3Dh, write access.
+inline bool OpenForWriting(const Byte* path, std::uint16_t& handle) {
+  std::uint16_t result = 0x3D01;
+  bool failed = false;
+  asm volatile("int $0x21"
+               : "+a"(result), "=@ccc"(failed)
+               : "d"(static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(path)))
+               : "memory");
+  handle = result;
+  return !failed;
+}
+
 // 3Eh.
 inline void CloseHandle(std::uint16_t handle) {
   std::uint16_t function = 0x3E00;
@@ -78,13 +103,23 @@ inline bool WriteHandle(std::uint16_t handle, const Byte* from, std::uint16_t si
 // 42h, from the start of the file: yes when the position was set.
 inline bool SeekTo(std::uint16_t handle, std::uint32_t position) {
   std::uint16_t result = 0x4200;
+  auto low = static_cast<std::uint16_t>(position & 0xFFFF);
   bool failed = false;
   asm volatile("int $0x21"
-               : "+a"(result), "=@ccc"(failed)
-               : "b"(handle), "c"(static_cast<std::uint16_t>(position >> 16)),
-                 "d"(static_cast<std::uint16_t>(position & 0xFFFF))
+               : "+a"(result), "+d"(low), "=@ccc"(failed)
+               : "b"(handle), "c"(static_cast<std::uint16_t>(position >> 16))
                : "memory");
   return !failed;
+}
+
+// 42h, from the end of the file.
+inline void SeekToEnd(std::uint16_t handle) {
+  std::uint16_t result = 0x4202;
+  std::uint16_t high = 0;
+  asm volatile("int $0x21"
+               : "+a"(result), "+d"(high)
+               : "b"(handle), "c"(std::uint16_t{0})
+               : "cc", "memory");
 }
 
 // 44h, sub-function 00h: the device information word, bit 7 set for a device.

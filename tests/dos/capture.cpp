@@ -1,0 +1,152 @@
+// Real DOS. CAPTURE.COM, a test program: CAPTURE FILE PROGRAM TAIL runs PROGRAM (a path with
+// its extension) with TAIL and writes to FILE every character that it and its own children
+// send to the console: BIOS teletype output (interrupt 10h, 0Eh), which a redirection never
+// sees, DOS character output (21h, 02h) and writes to standard output (21h, 40h), in the
+// order they were made. It ends with PROGRAM's exit code.
+#include <cstdint>
+
+#include "platform/dos/dos_calls.h"
+#include "platform/dos/dos_services.h"
+#include "toolkit/frame.h"
+
+// The interrupt handlers run on the caller's stack with the caller's DS: the record and the
+// vectors they chain to must be reachable through CS alone, so they are the one static data of
+// this program. A full record keeps its first 16 KiB.
+asm(R"(
+  .section .bss
+capture_used: .word 0
+capture_old10: .long 0
+capture_old21: .long 0
+capture_buffer: .space 0x4000
+  .text
+capture_store:
+  pushw %bx
+  movw %cs:capture_used, %bx
+  cmpw $0x4000, %bx
+  jae 1f
+  movb %al, %cs:capture_buffer(%bx)
+  incw %cs:capture_used
+1:
+  popw %bx
+  retw
+  .globl capture_int10
+capture_int10:
+  cmpb $0x0E, %ah
+  jne 2f
+  callw capture_store
+2:
+  ljmpw *%cs:capture_old10
+  .globl capture_int21
+capture_int21:
+  cmpb $0x02, %ah
+  jne 3f
+  pushw %ax
+  movb %dl, %al
+  callw capture_store
+  popw %ax
+  jmp 6f
+3:
+  cmpb $0x40, %ah
+  jne 6f
+  cmpw $1, %bx
+  jne 6f
+  pushw %ax
+  pushw %cx
+  pushw %si
+  movw %dx, %si
+  jcxz 5f
+4:
+  movb (%si), %al
+  incw %si
+  callw capture_store
+  loop 4b
+5:
+  popw %si
+  popw %cx
+  popw %ax
+6:
+  ljmpw *%cs:capture_old21
+)");
+
+extern "C" void capture_int10();
+extern "C" void capture_int21();
+extern "C" std::uint16_t capture_used;
+extern "C" std::uint8_t capture_buffer[];
+
+namespace {
+
+using toolkit::Byte;
+
+std::uint16_t Near(const void* position) {
+  return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(position) & 0xFFFF);
+}
+
+// 35h into the far reference that the handler chains to, then 25h to the handler.
+void HookVector(Byte vector, std::uint32_t& old, void (*handler)()) {
+  std::uint16_t offset = 0;
+  std::uint16_t segment = 0;
+  std::uint16_t function = static_cast<std::uint16_t>(0x3500 | vector);
+  asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %1\n\tpopw %%es"
+               : "+a"(function), "=r"(segment), "=b"(offset)
+               :
+               : "cc", "memory");
+  old = static_cast<std::uint32_t>(segment) << 16 | offset;
+  function = static_cast<std::uint16_t>(0x2500 | vector);
+  asm volatile("int $0x21" : "+a"(function) : "d"(Near(reinterpret_cast<const void*>(handler)))
+               : "cc", "memory");
+}
+
+void RestoreVector(Byte vector, std::uint32_t old) {
+  auto function = static_cast<std::uint16_t>(0x2500 | vector);
+  asm volatile("pushw %%ds\n\tmovw %2, %%ds\n\tint $0x21\n\tpopw %%ds"
+               : "+a"(function)
+               : "d"(static_cast<std::uint16_t>(old & 0xFFFF)),
+                 "r"(static_cast<std::uint16_t>(old >> 16))
+               : "cc", "memory");
+}
+
+extern "C" std::uint32_t capture_old10;
+extern "C" std::uint32_t capture_old21;
+
+// The tail's next word, NUL-ended in `word`: at most 63 characters.
+const Byte* TakeWord(const Byte* at, const Byte* end, std::array<Byte, 64>& word) {
+  while (at < end && *at == ' ') ++at;
+  std::size_t length = 0;
+  while (at < end && *at != ' ' && length + 1 < word.size()) word[length++] = *at++;
+  word[length] = 0;
+  return at;
+}
+
+}  // namespace
+
+extern "C" void DosMain() {
+  dos::DosServices services;
+  toolkit::Program program(services);
+  toolkit::StartUp(program);
+  // The child's tail is this program's own behind the program's path, its blank included.
+  const auto& psp = services.Psp().bytes;
+  const Byte* end = psp.data() + 0x81 + (psp[0x80] > 126 ? 126 : psp[0x80]);
+  std::array<Byte, 64> file{};
+  std::array<Byte, 64> path{};
+  const Byte* tail = TakeWord(TakeWord(psp.data() + 0x81, end, file), end, path);
+  std::array<Byte, 128> childTail{};
+  std::size_t length = 0;
+  while (tail < end) childTail[1 + length++] = *tail++;
+  childTail[0] = static_cast<Byte>(length);
+  childTail[1 + length] = '\r';
+  toolkit::FileControlBlock fcb = toolkit::BlankFcb();
+  toolkit::ExecParameterBlock block{nullptr, childTail.data(), fcb.data(), fcb.data()};
+
+  HookVector(0x10, capture_old10, capture_int10);
+  HookVector(0x21, capture_old21, capture_int21);
+  const bool started = services.LoadAndExecute(path.data(), block);
+  RestoreVector(0x21, capture_old21);
+  RestoreVector(0x10, capture_old10);
+
+  std::uint16_t handle = 0;
+  if (!dos::CreateFile(file.data(), handle)) dos::Exit(0xFE);
+  dos::WriteHandle(handle, capture_buffer, capture_used);
+  dos::CloseHandle(handle);
+  if (!started) dos::Exit(0xFD);
+  dos::Exit(static_cast<Byte>(services.GetReturnCode() & 0xFF));
+}
