@@ -19,5 +19,5 @@ add_com_program(TELLEXIT tellexit/main_dos.cpp)
 target_link_libraries(TELLEXIT PRIVATE tellexit_tool)
 
 # The test programs that run beside them under DOSBox.
-add_com_program(CAPTURE tests/dos/capture.cpp)
-add_com_program(RECORD tests/dos/record.cpp)
+add_com_program(CAPTURE tests/dosbox/programs/capture.cpp)
+add_com_program(RECORD tests/dosbox/programs/record.cpp)
