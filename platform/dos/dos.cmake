@@ -21,3 +21,12 @@ target_link_libraries(TELLEXIT PRIVATE tellexit_tool)
 # The test programs that run beside them under DOSBox.
 add_com_program(CAPTURE tests/dosbox/programs/capture.cpp)
 add_com_program(RECORD tests/dosbox/programs/record.cpp)
+set_target_properties(CAPTURE RECORD PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+
+# Each script runs its scenarios in one DOSBox start.
+if(BUILD_TESTING)
+  foreach(script tellexit)
+    add_test(NAME dosbox_${script}
+      COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/dosbox/${script}.sh ${CMAKE_BINARY_DIR})
+  endforeach()
+endif()

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Real DOS. TELLEXIT.COM under DOSBox: its usage, the return codes of programs found in the
+# current directory and along PATH, a batch file through the command interpreter, and a drive.
+source "$(dirname "$0")/dosbox.sh"
+
+make_exit_program "$DRIVE_C/EXIT0.COM" 0
+make_exit_program "$DRIVE_C/EXIT65.COM" 65
+mkdir -p "$DRIVE_C/BIN"
+make_exit_program "$DRIVE_C/BIN/EXIT255.COM" 255
+printf 'ECHO ran > C:\\BATCH.TXT\r\n' > "$DRIVE_C/HELLO.BAT"
+
+result() {
+  printf 'Exit code returned by %s is %s, by golly.\\n\\r' "$1" "$2"
+}
+
+# Each case: the name of its output file, TELLEXIT's argument and the line it must print.
+CASES=(
+  "BARE EXIT65 $(result EXIT65 65)"
+  "EXTENDED EXIT65.COM $(result EXIT65.COM 65)"
+  "ZERO EXIT0 $(result EXIT0 0)"
+  "LOWER exit0 $(result exit0 0)"
+  "PATH EXIT255 $(result EXIT255 255)"
+  "PATHEXT EXIT255.COM $(result EXIT255.COM 255)"
+  "FOLDER BIN\\EXIT255 $(result 'BIN\\EXIT255' 255)"
+)
+
+batch 'SET PATH=Z:\;C:\BIN'
+for entry in "${CASES[@]}"; do
+  read -r name argument _ <<< "$entry"
+  batch "TEST\\CAPTURE $name.TXT TELLEXIT.COM $argument"
+done
+batch 'TEST\CAPTURE USAGE.TXT TELLEXIT.COM' 'TEST\CAPTURE EMPTY.TXT TELLEXIT.COM ""'
+
+# A batch file runs only through the command interpreter. DOSBox's COMMAND.COM always
+# leaves 0, so the interpreter's tail and return code are seen through a recording program
+# in its place; the real one is run once, for the batch file's own work.
+batch 'SET COMSPEC=C:\TEST\RECORD.COM' 'TEST\CAPTURE SHELL.TXT TELLEXIT.COM HELLO.BAT'
+batch 'SET COMSPEC=Z:\COMMAND.COM' 'TEST\CAPTURE COMMAND.TXT TELLEXIT.COM HELLO.BAT'
+
+# A drive name selects that drive and runs nothing; DOSBox keeps the last child's return code
+# until the next one ends, so a program that ends with 0 runs first.
+batch 'EXIT0' 'TEST\CAPTURE C:\DRIVE.TXT C:\TELLEXIT.COM A:' 'ECHO here > MARK.TXT' 'C:'
+run_dosbox
+
+for entry in "${CASES[@]}"; do
+  read -r name argument expected <<< "$entry"
+  expect_bytes "tellexit $argument" "$DRIVE_C/$name.TXT" "$expected"
+done
+USAGE='Use any command that returns an errorlevel as parameter. \n\rExample: Enter TELLEXIT INCHAR if you have INCHAR.COM on path,\n\rthen tap the key whose code you want.\n\r'
+expect_bytes "tellexit without argument" "$DRIVE_C/USAGE.TXT" "$USAGE"
+expect_bytes "tellexit with an empty argument" "$DRIVE_C/EMPTY.TXT" "$USAGE"
+expect_bytes "tellexit HELLO.BAT through the recording interpreter" "$DRIVE_C/SHELL.TXT" \
+  "$(result HELLO.BAT 42)"
+expect_bytes "the interpreter's tail and FCBs" "$DRIVE_C/RECORD.OUT" \
+  'T=0D2F432048454C4C4F2E424154200D 1=002020202020202020202020 2=002020202020202020202020\r\n'
+expect_bytes "tellexit HELLO.BAT through COMMAND.COM" "$DRIVE_C/COMMAND.TXT" \
+  "$(result HELLO.BAT 0)"
+expect_bytes "the batch file's work" "$DRIVE_C/BATCH.TXT" 'ran\r\n'
+expect_bytes "tellexit A:" "$DRIVE_C/DRIVE.TXT" "$(result A: 0)"
+if [ -f "$DRIVE_A/MARK.TXT" ]; then pass; else fail "tellexit A: made A: the current drive"; fi
+finish
