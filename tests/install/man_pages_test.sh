@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# POSIX only. Renders both manual pages with man's warnings on: a page must render without a
+# single warning and hold the sections a reader looks for.
+# usage: man_pages_test.sh MAN_DIRECTORY
+set -euo pipefail
+pages=$1
+
+if ! command -v man > /dev/null; then
+  echo "man is not installed (man-db): the pages cannot be rendered" >&2
+  exit 77
+fi
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failed=0
+for tool in wordhunt tellexit; do
+  rendered=$scratch/$tool.txt
+  warnings=$scratch/$tool.warnings
+  MANWIDTH=80 man --warnings -l "$pages/$tool.1" > "$rendered" 2> "$warnings" || failed=1
+  if [[ -s $warnings ]]; then
+    echo "$tool.1 renders with warnings:" >&2
+    cat "$warnings" >&2
+    failed=1
+  fi
+  for heading in NAME SYNOPSIS DESCRIPTION OPTIONS "THE DOS VIEW OF LINUX" ENVIRONMENT \
+    "EXIT STATUS" EXAMPLES LIMITS; do
+    grep -qx "$heading" "$rendered" || { echo "$tool.1 has no section $heading" >&2; failed=1; }
+  done
+  for word in --help --version DOSTRACE COMSPEC 126; do
+    grep -qF -- "$word" "$rendered" || { echo "$tool.1 never mentions $word" >&2; failed=1; }
+  done
+done
+exit $failed
