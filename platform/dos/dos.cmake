@@ -17,6 +17,8 @@ add_com_program(WORDHUNT wordhunt/main_dos.cpp)
 target_link_libraries(WORDHUNT PRIVATE wordhunt_tool)
 add_com_program(TELLEXIT tellexit/main_dos.cpp)
 target_link_libraries(TELLEXIT PRIVATE tellexit_tool)
+add_com_program(FIND platform/dos/programs/find.cpp)
+add_com_program(INCHAR platform/dos/programs/inchar.cpp)
 
 # The test programs that run beside them under DOSBox.
 add_com_program(CAPTURE tests/dosbox/programs/capture.cpp)

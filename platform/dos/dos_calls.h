@@ -31,7 +31,7 @@ inline Byte ReadFarByte(std::uint16_t segment, std::uint16_t offset) {
   return value;
 }
 
-// 3Dh, read access. Yes with the handle in `handle`.
+// 3Dh, read access. Yes with the handle in `handle`; no with DOS's error code there.
 inline bool OpenForReading(const Byte* path, std::uint16_t& handle) {
   std::uint16_t result = 0x3D00;
   bool failed = false;
@@ -120,6 +120,18 @@ inline void SeekToEnd(std::uint16_t handle) {
                : "+a"(result), "+d"(high)
                : "b"(handle), "c"(std::uint16_t{0})
                : "cc", "memory");
+}
+
+// 43h, sub-function 00h: the attributes of a file or directory, or no value when there is
+// none of that name.
+inline bool GetAttributes(const Byte* path, std::uint16_t& attributes) {
+  std::uint16_t result = 0x4300;
+  bool failed = false;
+  asm volatile("int $0x21"
+               : "+a"(result), "=c"(attributes), "=@ccc"(failed)
+               : "d"(static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(path)))
+               : "memory");
+  return !failed;
 }
 
 // 44h, sub-function 00h: the device information word, bit 7 set for a device.

@@ -37,12 +37,34 @@ int memcmp(const void* first, const void* second, std::size_t count) {
   return 0;
 }
 
+void* memchr(const void* area, int value, std::size_t count) {
+  const auto* at = static_cast<const unsigned char*>(area);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (at[i] == static_cast<unsigned char>(value)) return const_cast<unsigned char*>(at + i);
+  }
+  return nullptr;
+}
+
+std::size_t strlen(const char* text) {
+  std::size_t length = 0;
+  while (text[length] != 0) ++length;
+  return length;
+}
+
 // A pure virtual function is never called: every service is defined.
 void __cxa_pure_virtual() {
   asm volatile("movw $0x4CFF, %ax\n\tint $0x21");
 }
 
 }  // extern "C"
+
+namespace std {
+// A position outside a text view is a fault of the program's own; it ends with 255.
+[[noreturn]] void __throw_out_of_range_fmt(const char*, ...) {
+  asm volatile("movw $0x4CFF, %ax\n\tint $0x21");
+  __builtin_unreachable();
+}
+}  // namespace std
 
 void operator delete(void*) noexcept {}
 void operator delete(void*, std::size_t) noexcept {}

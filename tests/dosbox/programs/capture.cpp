@@ -1,8 +1,8 @@
 // Real DOS. CAPTURE.COM, a test program: CAPTURE FILE PROGRAM TAIL runs PROGRAM (a path with
 // its extension) with TAIL and writes to FILE every character that it and its own children
 // send to the console: BIOS teletype output (interrupt 10h, 0Eh), which a redirection never
-// sees, DOS character output (21h, 02h) and writes to standard output (21h, 40h), in the
-// order they were made. It ends with PROGRAM's exit code.
+// sees, DOS character output (21h, 02h) and writes to standard output and standard error
+// (21h, 40h), in the order they were made. It ends with PROGRAM's exit code.
 #include <cstdint>
 
 #include "platform/dos/dos_calls.h"
@@ -49,7 +49,10 @@ capture_int21:
   cmpb $0x40, %ah
   jne 6f
   cmpw $1, %bx
+  je 7f
+  cmpw $2, %bx
   jne 6f
+7:
   pushw %ax
   pushw %cx
   pushw %si
