@@ -76,14 +76,14 @@ fail() {
 # The file's bytes against the expected ones, given as printf's format.
 expect_bytes() {
   local name=$1 file=$2 expected
-  expected=$(printf "$3" | od -An -c)
+  expected=$(printf -- "$3" | od -An -c)
   if [ ! -f "$file" ]; then
     fail "$name: $file was not written"
   elif [ "$(od -An -c < "$file")" != "$expected" ]; then
     fail "$name: $(basename "$file") holds"
     od -c "$file" | head -20
     echo "  instead of"
-    printf "$3" | od -c | head -20
+    printf -- "$3" | od -c | head -20
   else
     pass
   fi
@@ -93,4 +93,33 @@ expect_bytes() {
 finish() {
   echo "$PASSED passed, $FAILED failed"
   [ "$FAILED" -eq 0 ]
+}
+
+# Adds the lines that leave the last program's return code, 0 to 3 (3 meaning 3 or more), as
+# the empty file C:\RC\NAME.N. A redirection in a batch line is made even when its IF fails,
+# so the lines copy a file instead.
+batch_return_code() {
+  mkdir -p "$DRIVE_C/RC"
+  : > "$DRIVE_C/RC/MARK"
+  batch "IF NOT ERRORLEVEL 1 COPY C:\\RC\\MARK C:\\RC\\$1.0 > NUL" \
+    "IF ERRORLEVEL 1 IF NOT ERRORLEVEL 2 COPY C:\\RC\\MARK C:\\RC\\$1.1 > NUL" \
+    "IF ERRORLEVEL 2 IF NOT ERRORLEVEL 3 COPY C:\\RC\\MARK C:\\RC\\$1.2 > NUL" \
+    "IF ERRORLEVEL 3 COPY C:\\RC\\MARK C:\\RC\\$1.3 > NUL"
+}
+
+expect_return_code() {
+  local name=$1 program=$2 code=$3 found
+  found=$(cd "$DRIVE_C/RC" && ls "$program".* 2>/dev/null | tr '\n' ' ')
+  if [ "$found" = "$program.$code " ]; then pass; else fail "$name: return code ${found:-none} instead of $code"; fi
+}
+
+# The file's bytes against those of another file.
+expect_same_file() {
+  if [ ! -f "$2" ]; then
+    fail "$1: $2 was not written"
+  elif cmp -s "$2" "$3"; then
+    pass
+  else
+    fail "$1: $(basename "$2") differs from the expected bytes: $(cmp "$2" "$3" 2>&1)"
+  fi
 }

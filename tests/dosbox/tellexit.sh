@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Real DOS. TELLEXIT.COM under DOSBox: its usage, the return codes of programs found in the
-# current directory and along PATH, a batch file through the command interpreter, and a drive.
+# current directory and along PATH, INCHAR.COM's key, a batch file through the command
+# interpreter, and a drive.
 source "$(dirname "$0")/dosbox.sh"
 
 make_exit_program "$DRIVE_C/EXIT0.COM" 0
@@ -8,6 +9,9 @@ make_exit_program "$DRIVE_C/EXIT65.COM" 65
 mkdir -p "$DRIVE_C/BIN"
 make_exit_program "$DRIVE_C/BIN/EXIT255.COM" 255
 printf 'ECHO ran > C:\\BATCH.TXT\r\n' > "$DRIVE_C/HELLO.BAT"
+# Puts the key A (scan code 1Eh) into the BIOS keyboard buffer: MOV AH,05h; MOV CX,1E41h;
+# INT 16h; MOV AX,4C00h; INT 21h.
+printf '\xb4\x05\xb9\x41\x1e\xcd\x16\xb8\x00\x4c\xcd\x21' > "$DRIVE_C/TEST/PUSHKEY.COM"
 
 result() {
   printf 'Exit code returned by %s is %s, by golly.\\n\\r' "$1" "$2"
@@ -29,6 +33,7 @@ for entry in "${CASES[@]}"; do
   read -r name argument _ <<< "$entry"
   batch "TEST\\CAPTURE $name.TXT TELLEXIT.COM $argument"
 done
+batch 'TEST\PUSHKEY' 'TEST\CAPTURE INCHAR.TXT TELLEXIT.COM INCHAR'
 batch 'TEST\CAPTURE USAGE.TXT TELLEXIT.COM' 'TEST\CAPTURE EMPTY.TXT TELLEXIT.COM ""'
 
 # A batch file runs only through the command interpreter. DOSBox's COMMAND.COM always
@@ -47,6 +52,7 @@ for entry in "${CASES[@]}"; do
   expect_bytes "tellexit $argument" "$DRIVE_C/$name.TXT" "$expected"
 done
 USAGE='Use any command that returns an errorlevel as parameter. \n\rExample: Enter TELLEXIT INCHAR if you have INCHAR.COM on path,\n\rthen tap the key whose code you want.\n\r'
+expect_bytes "tellexit INCHAR with the key A waiting" "$DRIVE_C/INCHAR.TXT" "$(result INCHAR 65)"
 expect_bytes "tellexit without argument" "$DRIVE_C/USAGE.TXT" "$USAGE"
 expect_bytes "tellexit with an empty argument" "$DRIVE_C/EMPTY.TXT" "$USAGE"
 expect_bytes "tellexit HELLO.BAT through the recording interpreter" "$DRIVE_C/SHELL.TXT" \

@@ -21,6 +21,7 @@
 #include "platform/posix/builtins/word_search.h"
 #include "platform/posix/console_output.h"
 #include "platform/posix/dos_paths.h"
+#include "platform/shared/find_rules.h"
 
 namespace posix {
 
@@ -33,37 +34,26 @@ constexpr std::size_t kReadSize = 256 * 1024;
 constexpr std::size_t kCarryRoom = kReadSize / 2;
 constexpr std::size_t kPageSize = 4096;
 constexpr std::size_t kOutputSize = 64 * 1024;
-constexpr std::string_view kSeparatorLine = "----------";
-
-constexpr int kLineFound = 0;
-constexpr int kNoLineFound = 1;
-constexpr int kTrouble = 2;
-
-// The text a DOS program sees of its tail: everything before the first carriage return.
-std::string_view TailBeforeReturn(std::string_view tailText) {
-  return tailText.substr(0, tailText.find('\r'));
-}
+using find_rules::kLineFound;
+using find_rules::kNoLineFound;
+using find_rules::kSeparatorLine;
+using find_rules::kTrouble;
 
 struct FindRequest {
   std::optional<std::string_view> word;  // no value when the tail names none
   std::vector<std::string> files;
 };
 
-// The word lies between the first and the last double quote, so it may hold quotes itself; the
-// files follow, separated by blanks as any tail's arguments (no quote is left to group them).
+// The word and the file names, read from the tail as FIND reads it on every platform.
 FindRequest ParseFindTail(std::string_view tailText) {
+  const find_rules::FindTail split = find_rules::SplitFindTail(tailText);
   FindRequest request;
-  const std::string_view tail = TailBeforeReturn(tailText);
-  const std::size_t opening = tail.find('"');
-  const std::size_t closing = tail.rfind('"');
-  if (opening == std::string_view::npos || closing == opening) {
-    return request;
+  request.word = split.word;
+  std::string_view rest = split.files;
+  for (std::string name; find_rules::TakeFileName(rest, [&name](char c) { name.push_back(c); });
+       name.clear()) {
+    request.files.push_back(name);
   }
-  // An empty word would select every line; it is refused like a missing one.
-  if (closing > opening + 1) {
-    request.word = tail.substr(opening + 1, closing - opening - 1);
-  }
-  request.files = SplitTail(tail.substr(closing + 1));
   return request;
 }
 
@@ -385,8 +375,7 @@ bool SpellForHost(std::string_view dosPath, std::string& hostPath) {
 // Why a source could not be read to its end. Only a pipe or a device cannot be read again, for
 // the beginning of a line too long to keep.
 const char* ReadFailureReason(int error) {
-  return error == ESPIPE ? "a line holding the word is too long to show from this source"
-                         : std::strerror(error);
+  return error == ESPIPE ? find_rules::kLongLineReason.data() : std::strerror(error);
 }
 
 // Without waiting: opening a named pipe for reading would wait for a writer that may never come.
@@ -450,7 +439,7 @@ const char* ReasonNotToSearch(int fd, const OutputFile& outputFile) {
     return nullptr;  // the first read will say what is wrong
   }
   if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
-    return "is a pipe, socket or device; not searched";
+    return find_rules::kDeviceReason.data();
   }
   return IsOutputFile(status, outputFile) ? kOutputItself : nullptr;
 }
@@ -494,8 +483,8 @@ bool SearchNamedFile(DirectoryCache& directories, LineScanner& scanner, OutputBu
 ProcessEnd FindCommand(DirectoryCache& directories, std::string_view tailText) {
   const FindRequest request = ParseFindTail(tailText);
   if (!request.word) {
-    constexpr std::string_view kUsage = "FIND: usage: FIND \"word\" file...\n";
-    [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, kUsage.data(), kUsage.size());
+    [[maybe_unused]] const ssize_t ignored =
+        write(STDERR_FILENO, find_rules::kUsage.data(), find_rules::kUsage.size());
     return {ProcessEnd::Kind::kExited, kTrouble};
   }
   OutputBuffer output(STDOUT_FILENO);
@@ -504,14 +493,14 @@ ProcessEnd FindCommand(DirectoryCache& directories, std::string_view tailText) {
   bool lineFound = false;
   bool trouble = false;
   if (request.files.empty() && InputIsOutputFile(outputFile)) {
-    ReportProblem(output, "standard input", kOutputItself);
+    ReportProblem(output, find_rules::kStandardInputName, kOutputItself);
     trouble = true;
   } else if (request.files.empty()) {
     // Without files, FIND filters its standard input, as a DOS filter does.
     const ScanResult result = scanner.Scan(STDIN_FILENO, {});
     lineFound = result.lineFound;
     if (result.failure) {
-      ReportProblem(output, "standard input", ReadFailureReason(*result.failure));
+      ReportProblem(output, find_rules::kStandardInputName, ReadFailureReason(*result.failure));
       trouble = true;
     }
   }

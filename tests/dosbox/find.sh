@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Real DOS. FIND.COM under DOSBox: the lines it prints of several files, lines longer than its
+# buffer, its standard input, the files it cannot search and its return codes.
+source "$(dirname "$0")/dosbox.sh"
+
+mkdir -p "$DRIVE_C/DOCS/SUB"
+printf 'Canada is big\r\nnothing here\r\nO Canada\r\n' > "$DRIVE_C/DOCS/CANADA.DOC"
+printf 'no\nCanada geese\nsay "hi" Canada\nlast Canada' > "$DRIVE_C/DOCS/GEESE.DOC"
+printf 'canada in small letters\r\n' > "$DRIVE_C/DOCS/SMALL.DOC"
+# Lines of 5,000 and 8,000 bytes around a buffer of 2,048: the word in the middle of one, at
+# the end of the other, and a short line behind them.
+LONG_A="start $(head -c 5000 /dev/zero | tr '\0' x) Canada $(head -c 3000 /dev/zero | tr '\0' y)"
+LONG_B="$(head -c 8000 /dev/zero | tr '\0' z)Canada"
+printf '%s\r\n%s\r\nno\r\nshort Canada\r\n' "$LONG_A" "$LONG_B" > "$DRIVE_C/DOCS/LONG.DOC"
+printf -- '---------- DOCS\\LONG.DOC\r\n%s\r\n%s\r\nshort Canada\r\n' "$LONG_A" "$LONG_B" \
+  > "$DRIVE_C/LONG.EXP"
+
+# Each case: the name of its output file, FIND's tail, its return code and its output, with
+# standard error in its place.
+CASES=(
+  'FILES|"Canada" DOCS\CANADA.DOC DOCS\GEESE.DOC|0|---------- DOCS\\CANADA.DOC\r\nCanada is big\r\nO Canada\r\n---------- DOCS\\GEESE.DOC\r\nCanada geese\r\nsay "hi" Canada\r\nlast Canada\r\n'
+  'QUOTE|"say "hi"" DOCS\GEESE.DOC|0|---------- DOCS\\GEESE.DOC\r\nsay "hi" Canada\r\n'
+  'CASE|"Canada" DOCS\SMALL.DOC|1|---------- DOCS\\SMALL.DOC\r\n'
+  'MISSING|"Canada" DOCS\NONE.DOC DOCS\SUB NUL DOCS\CANADA.DOC|2|FIND: DOCS\\NONE.DOC: No such file or directory\r\nFIND: DOCS\\SUB: Is a directory\r\nFIND: NUL: is a pipe, socket or device; not searched\r\n---------- DOCS\\CANADA.DOC\r\nCanada is big\r\nO Canada\r\n'
+  'NOWORD|Canada DOCS\CANADA.DOC|2|FIND: usage: FIND "word" file...\r\n'
+  'EMPTY|"" DOCS\CANADA.DOC|2|FIND: usage: FIND "word" file...\r\n'
+)
+for entry in "${CASES[@]}"; do
+  IFS='|' read -r name tail _ <<< "$entry"
+  batch "TEST\\CAPTURE $name.TXT FIND.COM $tail"
+  batch_return_code "$name"
+done
+batch 'TEST\CAPTURE LONG.TXT FIND.COM "Canada" DOCS\LONG.DOC'
+batch 'TEST\CAPTURE INPUT.TXT FIND.COM "Canada" < DOCS\CANADA.DOC'
+batch_return_code INPUT
+run_dosbox
+
+for entry in "${CASES[@]}"; do
+  IFS='|' read -r name tail code expected <<< "$entry"
+  expect_bytes "find $tail" "$DRIVE_C/$name.TXT" "$expected"
+  expect_return_code "find $tail" "$name" "$code"
+done
+expect_same_file "find over lines longer than the buffer" "$DRIVE_C/LONG.TXT" "$DRIVE_C/LONG.EXP"
+expect_bytes "find on standard input" "$DRIVE_C/INPUT.TXT" 'Canada is big\r\nO Canada\r\n'
+expect_return_code "find on standard input" INPUT 0
+finish

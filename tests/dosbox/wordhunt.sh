@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Real DOS. WORDHUNT.COM under DOSBox with FIND.COM along PATH: a folder of several files, a
+# subdirectory's specification and a bare directory; and, with a recording program in the
+# current directory in place of FIND, the exact tail and FCBs that FIND receives and the file
+# search going on from one run of FIND to the next.
+source "$(dirname "$0")/dosbox.sh"
+
+mkdir -p "$DRIVE_C/DOS" "$DRIVE_C/DOCS/SUB" "$DRIVE_C/RECORD1" "$DRIVE_C/RECORD2"
+mv "$DRIVE_C/FIND.COM" "$DRIVE_C/DOS/"
+printf 'Canada is big\r\nnothing here\r\n' > "$DRIVE_C/DOCS/A.DOC"
+printf 'no Canada\r\n' > "$DRIVE_C/DOCS/B.DOC"
+printf 'Canada Day\r\n' > "$DRIVE_C/DOCS/C.TXT"
+printf 'in SUB: Canada\r\n' > "$DRIVE_C/DOCS/SUB/D.TXT"
+cp "$DRIVE_C/TEST/RECORD.COM" "$DRIVE_C/RECORD1/FIND.COM"
+cp "$DRIVE_C/TEST/RECORD.COM" "$DRIVE_C/RECORD2/FIND.COM"
+
+batch 'SET PATH=Z:\;C:\DOS' 'CD DOCS'
+batch 'C:\TEST\CAPTURE C:\USAGE.TXT C:\WORDHUNT.COM'
+batch 'C:\TEST\CAPTURE C:\DOC.TXT C:\WORDHUNT.COM Canada in *.DOC'
+batch 'C:\TEST\CAPTURE C:\ALL.TXT C:\WORDHUNT.COM Canada'
+batch 'C:\TEST\CAPTURE C:\SUBSPEC.TXT C:\WORDHUNT.COM Canada in SUB\*.TXT'
+batch 'C:\TEST\CAPTURE C:\SUBDIR.TXT C:\WORDHUNT.COM Canada in SUB'
+batch 'CD \RECORD1' 'C:\WORDHUNT.COM Canada in C:\DOCS\A.DOC'
+batch 'CD \RECORD2' 'C:\WORDHUNT.COM Canada in C:\DOCS\*.*' 'CD \'
+run_dosbox
+
+expect_bytes "wordhunt usage" "$DRIVE_C/USAGE.TXT" 'The format is WORDHUNT: Word in filename.  "Word" is case sensitive. \n\rAccepts wildcards.  Example:  To find what .DOC files contain the word \n\r"Canada" use WORDHUNT: Canada in *.DOC.  You can also enter simply \n\rWORDHUNT: Canada to search all files in the current directory. \n\r'
+expect_bytes "wordhunt Canada in *.DOC" "$DRIVE_C/DOC.TXT" \
+  '---------- A.DOC\r\nCanada is big\r\n---------- B.DOC\r\nno Canada\r\n'
+expect_bytes "wordhunt Canada" "$DRIVE_C/ALL.TXT" \
+  '---------- A.DOC\r\nCanada is big\r\n---------- B.DOC\r\nno Canada\r\n---------- C.TXT\r\nCanada Day\r\n'
+expect_bytes "wordhunt Canada in SUB\\*.TXT" "$DRIVE_C/SUBSPEC.TXT" \
+  '---------- SUB\\D.TXT\r\nin SUB: Canada\r\n'
+expect_bytes "wordhunt Canada in SUB" "$DRIVE_C/SUBDIR.TXT" \
+  '---------- SUB\\D.TXT\r\nin SUB: Canada\r\n'
+# The tail: count 17h, a blank, "Canada", a blank, the path and a carriage return. FCB 1 holds
+# the quoted word upper-cased, FCB 2 drive 3 (C:), \DOCS\A and DOC.
+expect_bytes "the tail and FCBs that find receives" "$DRIVE_C/RECORD1/RECORD.OUT" \
+  'T=17202243616E6164612220433A5C444F43535C412E444F430D 1=002243414E41444122202020 2=035C444F43535C4120444F43\r\n'
+# Each run of find sees the next file: the search goes on across them.
+RUNS=''
+for file in A.DOC B.DOC C.TXT; do
+  name=$(printf '%s' "${file%.*}" | od -An -tx1 | tr -d ' \n' | tr a-f A-F)
+  extension=$(printf '%s' "${file#*.}" | od -An -tx1 | tr -d ' \n' | tr a-f A-F)
+  RUNS+="T=17202243616E6164612220433A5C444F43535C${name}2E${extension}0D"
+  RUNS+=" 1=002243414E41444122202020 2=035C444F43535C${name}20${extension}\r\n"
+done
+expect_bytes "one run of find for each file, in turn" "$DRIVE_C/RECORD2/RECORD.OUT" "$RUNS"
+finish
