@@ -8,7 +8,8 @@ namespace posix {
 
 class DosTrace {
  public:
-  // No file (a null or empty name, or one that cannot be opened) traces nothing.
+  // No name (null or empty) traces nothing. A file that cannot be opened for appending (see
+  // OpenForAppending) traces nothing either, with one warning on standard error.
   explicit DosTrace(const char* fileName);
   ~DosTrace();
   DosTrace(const DosTrace&) = delete;
@@ -16,14 +17,19 @@ class DosTrace {
 
   bool IsOn() const { return descriptor_ >= 0; }
   // Appends the line and its line feed in one write under the file's lock, so the lines of
-  // nested tools that share the file stay whole and in order.
-  void Write(const std::string& line) const;
+  // nested tools that share the file stay whole and in order. A write that fails, a pipe whose
+  // reader went away included, ends the trace with one warning; the tool's work goes on.
+  void Write(const std::string& line);
   // Keeps the file's lock until Release, so that a child started meanwhile, which opens the
   // file on its own, writes its lines only after the line of its start.
   void Hold();
   void Release();
 
  private:
+  // Closes the trace and says so once; the programs started afterwards trace nothing either.
+  void Drop(const std::string& reason);
+
+  std::string fileName_;
   int descriptor_ = -1;
   bool held_ = false;
 };

@@ -1,5 +1,5 @@
 // POSIX only. INCHAR reads one byte from a pipe or a file, and on a terminal one key without
-// echo, putting the terminal back afterwards, also when it is interrupted.
+// echo, putting the terminal back afterwards, also when it is interrupted or ended.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -69,13 +69,28 @@ class TerminalChild {
   void Type(char key) const { ASSERT_EQ(write(master_, &key, 1), 1); }
   void Signal(int signal) const { kill(child_, signal); }
   int Status() const {
-    int status = 0;
-    waitpid(child_, &status, 0);
+    const int status = Wait();
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // The signal that ended the child, 0 when it exited.
+  int EndingSignal() const {
+    const int status = Wait();
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  }
+  bool TerminalAsFound() const {
+    termios now{};
+    tcgetattr(master_, &now);
+    return now.c_lflag == initial_.c_lflag;
   }
 
  private:
   int master_ = -1;
+  int Wait() const {
+    int status = 0;
+    waitpid(child_, &status, 0);
+    return status;
+  }
+
   pid_t child_ = -1;
   termios initial_{};
 };
@@ -93,6 +108,17 @@ TEST(InCharCommandTest, AnInterruptedWaitRestoresTheTerminalAndEndsAsInterrupted
     ASSERT_TRUE(child.WaitForKeyMode());
     child.Signal(signal);
     EXPECT_EQ(child.Status(), (1 << 6) | signal) << signal;
+  }
+}
+
+// A signal that ends the tool ends it only once the terminal has its echo and line editing back.
+TEST(InCharCommandTest, ASignalThatEndsTheToolRestoresTheTerminalFirst) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    const TerminalChild child;
+    ASSERT_TRUE(child.WaitForKeyMode());
+    child.Signal(signal);
+    EXPECT_EQ(child.EndingSignal(), signal);
+    EXPECT_TRUE(child.TerminalAsFound()) << signal;
   }
 }
 

@@ -1,5 +1,7 @@
 // POSIX only. The built wordhunt and tellexit programs, run for real in temporary folders.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -187,6 +189,61 @@ TEST(Tellexit, TraceOfNestedToolsReadsInTheOrderThingsHappened) {
   EXPECT_EQ(trace.substr(startEnd + 1),
             "resize 160\nset-dta\nterminate 0\n"
             "return-code -> 0000\nterminate 0\n");
+}
+
+// A trace that cannot be written costs the trace only: one line on standard error, and the
+// work goes on.
+TEST(TraceFault, APipeWithoutAReaderIsGivenUpAtOnce) {
+  TemporaryFolder folder;
+  folder.Fifo("trace.fifo");
+  auto environment = PlainEnvironment();
+  environment["DOSTRACE"] = folder.HostPath("trace.fifo");
+  // A tool that waited for a reader would be ended by the timeout, with 124.
+  const ToolRun run =
+      RunTool("/usr/bin/timeout", {"10", kTellexit, "A:"}, folder.Path(), environment);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.standardOutput, ResultLine("A:", 0));
+  EXPECT_EQ(CountLines(run.standardError, "DOSTRACE: "), 1) << run.standardError;
+  EXPECT_EQ(CountLines(run.standardError, ""), 1) << run.standardError;
+}
+
+TEST(TraceFault, AReaderThatGoesAwayEndsTheTraceNotTheTool) {
+  TemporaryFolder folder;
+  folder.Fifo("trace.fifo");
+  const std::string bin = folder.MakeDirectory("bin");
+  // The command outlasts the reader, so the tool writes its last lines to a pipe nobody reads.
+  folder.Write("bin/outlast", "#!/bin/sh\nwhile [ ! -e gone ]; do sleep 0.01; done\n", 0755);
+  auto environment = PlainEnvironment(bin);
+  environment["DOSTRACE"] = folder.HostPath("trace.fifo");
+  const std::string script =
+      "( { : >ready; read line; } <>trace.fifo; : >gone ) &\n"
+      "while [ ! -e ready ]; do sleep 0.01; done\n"
+      "exec " +
+      kTellexit + " outlast\n";
+  const ToolRun run = RunTool("/bin/sh", {"-c", script}, folder.Path(), environment);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.standardOutput, ResultLine("outlast", 0));
+  EXPECT_EQ(CountLines(run.standardError, "DOSTRACE: "), 1) << run.standardError;
+  EXPECT_EQ(CountLines(run.standardError, ""), 1) << run.standardError;
+}
+
+// The README's /tmp/trace.txt, planted by another user as a link to one of this user's files.
+TEST(TraceFault, ALinkThatAnotherUserPlantedInASharedDirectoryIsNotFollowed) {
+  TemporaryFolder folder;
+  const std::string shared = folder.MakeDirectory("shared");
+  chmod(shared.c_str(), 01777);
+  const std::string victim = folder.Write("victim.txt", "mine\n");
+  folder.Link(victim, "shared/trace.txt");
+  if (lchown(folder.HostPath("shared/trace.txt").c_str(), 12345, 12345) != 0) {
+    GTEST_SKIP() << "cannot give a link to another user";
+  }
+  auto environment = PlainEnvironment();
+  environment["DOSTRACE"] = folder.HostPath("shared/trace.txt");
+  const ToolRun run = RunTool(kTellexit, {"A:"}, folder.Path(), environment);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.standardOutput, ResultLine("A:", 0));
+  EXPECT_EQ(CountLines(run.standardError, "DOSTRACE: "), 1) << run.standardError;
+  EXPECT_EQ(folder.Read("victim.txt"), "mine\n");
 }
 
 class WordhuntFolder : public ::testing::Test {

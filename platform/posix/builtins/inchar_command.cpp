@@ -1,7 +1,8 @@
 // POSIX only. INCHAR, the key reader of the system drive: waits for one key and ends with its
 // code, the example command of TELLEXIT's usage. On a terminal it reads the key without echo or
-// line editing and puts the terminal back as it found it, also when Ctrl-C or Ctrl-\ ends the
-// wait; from a pipe or a file it reads one byte, and the end of the input gives 0.
+// line editing and puts the terminal back as it found it on every way out: Ctrl-C or Ctrl-\ end
+// the wait as an interrupted command, and SIGTERM or SIGHUP end the tool by that signal once the
+// terminal is back. From a pipe or a file it reads one byte; the end of the input gives 0.
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <string_view>
 
 #include "platform/posix/builtins/builtins.h"
@@ -30,16 +32,40 @@ ProcessEnd ReadOneByte(int fd) {
   return KeyEnd(got == 1 ? key : 0);
 }
 
-// While alive, SIGINT and SIGQUIT are blocked and arrive through a descriptor instead, so the
-// wait for the key can see them without a handler; the earlier mask comes back at the end.
-// Signals taken through the descriptor are not delivered again.
+// The signals that end the wait for the key: the two interrupts, and SIGTERM and SIGHUP unless
+// the caller made this process ignore them.
+sigset_t WaitEndingSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGQUIT);
+  for (const int ending : {SIGTERM, SIGHUP}) {
+    struct sigaction current {};
+    if (sigaction(ending, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+      sigaddset(&signals, ending);
+    }
+  }
+  return signals;
+}
+
+bool IsInterrupt(int signal) {
+  return signal == SIGINT || signal == SIGQUIT;
+}
+
+// Ends the process by `signal`, as it would have ended had the signal not been held back.
+[[noreturn]] void EndBySignal(int signal) {
+  std::signal(signal, SIG_DFL);
+  raise(signal);
+  _exit(128 + signal);
+}
+
+// While alive, the signals that end the wait are blocked and arrive through a descriptor
+// instead, so the wait for the key can see them without a handler; the earlier mask comes
+// back at the end. Signals taken through the descriptor are not delivered again.
 class InterruptsAsDescriptor {
  public:
   InterruptsAsDescriptor() {
-    sigset_t interrupts;
-    sigemptyset(&interrupts);
-    sigaddset(&interrupts, SIGINT);
-    sigaddset(&interrupts, SIGQUIT);
+    const sigset_t interrupts = WaitEndingSignals();
     masked_ = pthread_sigmask(SIG_BLOCK, &interrupts, &savedMask_) == 0;
     if (masked_) {
       fd_ = signalfd(-1, &interrupts, SFD_NONBLOCK | SFD_CLOEXEC);
@@ -58,17 +84,17 @@ class InterruptsAsDescriptor {
 
   int fd() const { return fd_; }
 
-  // The first signal that arrived; the others that are pending are taken too, so that none of
-  // them ends the tool after the mask comes back.
+  // The first signal that arrived, unless one that ends the tool came too, which outranks an
+  // interrupt; the others that are pending are taken as well, so that none of them ends the
+  // tool after the mask comes back.
   int TakeSignals() const {
-    int first = 0;
+    int chosen = 0;
     signalfd_siginfo information{};
     while (read(fd_, &information, sizeof information) == sizeof information) {
-      if (first == 0) {
-        first = static_cast<int>(information.ssi_signo);
-      }
+      const int taken = static_cast<int>(information.ssi_signo);
+      if (chosen == 0 || (IsInterrupt(chosen) && !IsInterrupt(taken))) chosen = taken;
     }
-    return first;
+    return chosen;
   }
 
  private:
@@ -129,7 +155,10 @@ ProcessEnd InCharCommand(std::string_view /*tailText*/) {
   if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0) {
     return ReadOneByte(STDIN_FILENO);
   }
-  return ReadOneKey(STDIN_FILENO, saved);
+  const ProcessEnd end = ReadOneKey(STDIN_FILENO, saved);
+  // The terminal and the signal mask are back by now.
+  if (end.kind == ProcessEnd::Kind::kSignalled && !IsInterrupt(end.value)) EndBySignal(end.value);
+  return end;
 }
 
 }  // namespace posix
