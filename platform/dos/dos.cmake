@@ -27,7 +27,7 @@ set_target_properties(CAPTURE RECORD PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE
 
 # Each script runs its scenarios in one DOSBox start.
 if(BUILD_TESTING)
-  foreach(script tellexit find wordhunt)
+  foreach(script tellexit find wordhunt table)
     add_test(NAME dosbox_${script}
       COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/dosbox/${script}.sh ${CMAKE_BINARY_DIR})
   endforeach()
