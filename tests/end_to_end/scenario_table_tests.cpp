@@ -113,8 +113,9 @@ std::string RunSimulated(const Table& table, const Scenario& scenario) {
                 [&table](RunningProgram& running) { return SimulatedFind(table, running); });
   for (const auto& [path, contents] : table.files) pc.AddFile("C:\\WORK\\" + path, contents);
   for (const auto& [name, code] : table.programs) {
-    pc.AddProgram("C:\\WORK\\BIN\\" + name + ".COM", [code](RunningProgram&) {
-      return ExitStatus{static_cast<toolkit::Byte>(code), toolkit::TerminationType::kNormal};
+    const auto exitCode = static_cast<toolkit::Byte>(code);
+    pc.AddProgram("C:\\WORK\\BIN\\" + name + ".COM", [exitCode](RunningProgram&) {
+      return ExitStatus{exitCode, toolkit::TerminationType::kNormal};
     });
   }
   pc.AddEnvironmentEntry("PATH=C:\\DOS");
