@@ -1,7 +1,7 @@
 /* Real DOS. A .COM program: one segment, the image loaded at offset 100h behind the PSP, the
    start-up code first. The BSS is not in the file; the stack closes it, its top on a paragraph
-   boundary, which is where the program's memory ends. */
-OUTPUT_FORMAT(binary)
+   boundary, which is where the program's memory ends. The linker writes an ELF image, so that
+   it can leave out unused sections; the .COM file is its loaded bytes. */
 ENTRY(DosEntry)
 SECTIONS
 {

@@ -4,26 +4,30 @@ add_library(dos_platform STATIC
   platform/dos/dos_services.cpp platform/dos/start_up.cpp platform/dos/runtime.cpp)
 target_link_libraries(dos_platform PUBLIC toolkit)
 
-# Each program links the start-up code first, so that its entry lies at 100h.
-function(add_com_program name)
+# Each program links the start-up code first, so that its entry lies at 100h, into an ELF
+# image in elf/, whose bytes become NAME.COM in `folder`.
+function(add_com_program name folder)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE dos_platform)
   set_target_properties(${name} PROPERTIES
-    OUTPUT_NAME ${name} SUFFIX .COM RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
+    OUTPUT_NAME ${name} SUFFIX .elf RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/elf
     LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/platform/dos/com.ld)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${WORDHUNT_DOS_OBJCOPY} -O binary $<TARGET_FILE:${name}> ${folder}/${name}.COM
+    VERBATIM)
 endfunction()
 
-add_com_program(WORDHUNT wordhunt/main_dos.cpp)
+add_com_program(WORDHUNT ${CMAKE_BINARY_DIR} wordhunt/main_dos.cpp)
 target_link_libraries(WORDHUNT PRIVATE wordhunt_tool)
-add_com_program(TELLEXIT tellexit/main_dos.cpp)
+add_com_program(TELLEXIT ${CMAKE_BINARY_DIR} tellexit/main_dos.cpp)
 target_link_libraries(TELLEXIT PRIVATE tellexit_tool)
-add_com_program(FIND platform/dos/programs/find.cpp)
-add_com_program(INCHAR platform/dos/programs/inchar.cpp)
+add_com_program(FIND ${CMAKE_BINARY_DIR} platform/dos/programs/find.cpp)
+add_com_program(INCHAR ${CMAKE_BINARY_DIR} platform/dos/programs/inchar.cpp)
 
 # The test programs that run beside them under DOSBox.
-add_com_program(CAPTURE tests/dosbox/programs/capture.cpp)
-add_com_program(RECORD tests/dosbox/programs/record.cpp)
-set_target_properties(CAPTURE RECORD PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+add_com_program(CAPTURE ${CMAKE_BINARY_DIR}/tests tests/dosbox/programs/capture.cpp)
+add_com_program(RECORD ${CMAKE_BINARY_DIR}/tests tests/dosbox/programs/record.cpp)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 
 # Each script runs its scenarios in one DOSBox start.
 if(BUILD_TESTING)

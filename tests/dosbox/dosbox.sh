@@ -7,7 +7,10 @@ DOS_BUILD=$(cd "$1" && pwd)
 DOS_SOURCE=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 DRIVE_C=$(mktemp -d)
 DRIVE_A=$(mktemp -d)
-trap '[ -n "${DOS_KEEP:-}" ] || rm -rf "$DRIVE_C" "$DRIVE_A"' EXIT
+# DOSBox writes its settings below HOME on its first run; each run has a home of its own, so
+# that runs side by side never share that file.
+DOS_HOME=$(mktemp -d)
+trap '[ -n "${DOS_KEEP:-}" ] || rm -rf "$DRIVE_C" "$DRIVE_A" "$DOS_HOME"' EXIT
 PASSED=0
 FAILED=0
 BATCH=()
@@ -54,7 +57,7 @@ pcspeaker=false
 [autoexec]
 CONF
   local started=$SECONDS
-  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 5 "${DOS_TIME_LIMIT:-60}" \
+  HOME=$DOS_HOME SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 5 "${DOS_TIME_LIMIT:-60}" \
     dosbox -conf "$DRIVE_C/DOSBOX.CNF" -c "mount c \"$DRIVE_C\"" -c "mount a \"$DRIVE_A\"" \
     -c "c:" -c "RUN.BAT" > "$DRIVE_C/DOSBOX.LOG" 2>&1
   local status=$?
