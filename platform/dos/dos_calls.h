@@ -31,41 +31,37 @@ inline Byte ReadFarByte(std::uint16_t segment, std::uint16_t offset) {
   return value;
 }
 
-// 3Dh, read access. Yes with the handle in `handle`; no with DOS's error code there.
-inline bool OpenForReading(const Byte* path, std::uint16_t& handle) {
-  std::uint16_t result = 0x3D00;
+// The offset of a position in the program's segment, as DOS takes it in DX.
+inline std::uint16_t NearOffset(const void* position) {
+  return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(position) & 0xFFFF);
+}
+
+// A request that names a file in DS:DX and gives a handle in AX, or DOS's error code there
+// when the carry flag is set; CX holds attributes where the request takes them.
+inline bool FileRequest(std::uint16_t function, std::uint16_t attributes, const Byte* path,
+                        std::uint16_t& handle) {
   bool failed = false;
   asm volatile("int $0x21"
-               : "+a"(result), "=@ccc"(failed)
-               : "d"(static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(path)))
+               : "+a"(function), "=@ccc"(failed)
+               : "c"(attributes), "d"(NearOffset(path))
                : "memory");
-  handle = result;
+  handle = function;
   return !failed;
 }
 
-// 3Ch, ordinary attribute: creates the file or empties it. Yes with the handle in `handle`.
-inline bool CreateFile(const Byte* path, std::uint16_t& handle) {
-  std::uint16_t result = 0x3C00;
-  bool failed = false;
-  asm volatile("int $0x21"
-               : "+a"(result), "=@ccc"(failed)
-               : "c"(std::uint16_t{0}),
-                 "d"(static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(path)))
-               : "memory");
-  handle = result;
-  return !failed;
+// 3Dh, read access. Yes with the handle in `handle`; no with DOS's error code there.
+inline bool OpenForReading(const Byte* path, std::uint16_t& handle) {
+  return FileRequest(0x3D00, 0, path, handle);
 }
 
 // 3Dh, write access.
 inline bool OpenForWriting(const Byte* path, std::uint16_t& handle) {
-  std::uint16_t result = 0x3D01;
-  bool failed = false;
-  asm volatile("int $0x21"
-               : "+a"(result), "=@ccc"(failed)
-               : "d"(static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(path)))
-               : "memory");
-  handle = result;
-  return !failed;
+  return FileRequest(0x3D01, 0, path, handle);
+}
+
+// 3Ch, ordinary attribute: creates the file or empties it.
+inline bool CreateFile(const Byte* path, std::uint16_t& handle) {
+  return FileRequest(0x3C00, 0, path, handle);
 }
 
 // 3Eh.
@@ -82,8 +78,7 @@ inline std::uint16_t ReadHandle(std::uint16_t handle, Byte* into, std::uint16_t 
   bool failed = false;
   asm volatile("int $0x21"
                : "+a"(result), "=@ccc"(failed)
-               : "b"(handle), "c"(size),
-                 "d"(static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(into)))
+               : "b"(handle), "c"(size), "d"(NearOffset(into))
                : "memory");
   return failed ? kFailed : result;
 }
@@ -94,8 +89,7 @@ inline bool WriteHandle(std::uint16_t handle, const Byte* from, std::uint16_t si
   bool failed = false;
   asm volatile("int $0x21"
                : "+a"(result), "=@ccc"(failed)
-               : "b"(handle), "c"(size),
-                 "d"(static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(from)))
+               : "b"(handle), "c"(size), "d"(NearOffset(from))
                : "memory");
   return !failed && result == size;
 }
@@ -129,7 +123,7 @@ inline bool GetAttributes(const Byte* path, std::uint16_t& attributes) {
   bool failed = false;
   asm volatile("int $0x21"
                : "+a"(result), "=c"(attributes), "=@ccc"(failed)
-               : "d"(static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(path)))
+               : "d"(NearOffset(path))
                : "memory");
   return !failed;
 }

@@ -18,10 +18,6 @@ constexpr std::uint16_t kKeptStackParagraphs = 0x60;
 constexpr std::uint16_t kBiosPage = 0;
 constexpr std::uint16_t kBiosColour = 7;
 
-std::uint16_t Near(const void* position) {
-  return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(position) & 0xFFFF);
-}
-
 // DOS's load-and-execute block: the environment segment, then three far references.
 struct DosExecBlock {
   std::uint16_t environment;
@@ -79,7 +75,7 @@ void DosServices::SelectDisk(Byte drive) {
 
 void DosServices::SetTransferAddress(Byte* area) {
   std::uint16_t function = 0x1A00;
-  asm volatile("int $0x21" : "+a"(function) : "d"(Near(area)) : "cc", "memory");
+  asm volatile("int $0x21" : "+a"(function) : "d"(NearOffset(area)) : "cc", "memory");
 }
 
 void DosServices::ResizeMemoryBlock(std::uint16_t segment, std::uint16_t paragraphs) {
@@ -95,13 +91,12 @@ bool DosServices::LoadAndExecute(const Byte* path, const toolkit::ExecParameterB
   // the segment that DOS gave this program.
   const std::uint16_t environment =
       block.environment == environment_.data() ? environmentSegment_ : 0;
-  DosExecBlock dosBlock{environment,
-                        Near(block.commandTail), segment_,
-                        Near(block.firstFcb),    segment_,
-                        Near(block.secondFcb),   segment_};
+  DosExecBlock dosBlock{
+      environment, NearOffset(block.commandTail), segment_, NearOffset(block.firstFcb),
+      segment_,    NearOffset(block.secondFcb),   segment_};
   std::uint16_t result = 0x4B00;
   std::uint16_t failed = 0;
-  std::uint16_t blockOffset = Near(&dosBlock);
+  std::uint16_t blockOffset = NearOffset(&dosBlock);
   asm volatile(
       "pushl %%ebp\n\t"
       "movl %%esp, %%cs:dos_exec_saved_esp\n\t"
@@ -117,7 +112,7 @@ bool DosServices::LoadAndExecute(const Byte* path, const toolkit::ExecParameterB
       "sbbw %1, %1\n\t"
       "cld"
       : "+a"(result), "=c"(failed), "+b"(blockOffset)
-      : "d"(Near(path))
+      : "d"(NearOffset(path))
       : "esi", "edi", "cc", "memory");
   return failed == 0;
 }
@@ -137,7 +132,7 @@ bool DosServices::FindFirst(const Byte* specification, Byte attributes) {
   bool failed = false;
   asm volatile("int $0x21"
                : "+a"(result), "=@ccc"(failed)
-               : "c"(std::uint16_t{attributes}), "d"(Near(specification))
+               : "c"(std::uint16_t{attributes}), "d"(NearOffset(specification))
                : "memory");
   return !failed;
 }
@@ -154,17 +149,13 @@ void DosServices::TeletypeOutput(Byte character) {
   auto function = static_cast<std::uint16_t>(0x0E00 | character);
   asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
                : "+a"(function)
-               :
-                 "b"(static_cast<std::uint16_t>(kBiosPage << 8 | kBiosColour))
+               : "b"(static_cast<std::uint16_t>(kBiosPage << 8 | kBiosColour))
                : "cc", "memory");
 }
 
 Byte DosServices::GetVideoMode() {
   std::uint16_t result = 0x0F00;
-  asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
-               : "+a"(result)
-               :
-               : "ebx", "cc", "memory");
+  asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp" : "+a"(result) : : "ebx", "cc", "memory");
   return static_cast<Byte>(result & 0xFF);
 }
 
@@ -185,7 +176,7 @@ void DosServices::SetCursorPosition(Byte page, Byte row, Byte column) {
 toolkit::MemoryLayout DosServices::Layout() const {
   // The stack is the image's last part and its top the image's end, so StartUp, which keeps
   // 60h paragraphs from the stack segment on, keeps the whole image and nothing more.
-  const auto top = static_cast<std::uint16_t>(Near(__stack_top) >> 4);
+  const auto top = static_cast<std::uint16_t>(NearOffset(__stack_top) >> 4);
   return {segment_, static_cast<std::uint16_t>(segment_ + top - kKeptStackParagraphs)};
 }
 

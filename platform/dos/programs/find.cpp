@@ -52,9 +52,7 @@ class Output {
     if (heldReturn_) --count;
     for (std::size_t i = 0; i < count; ++i) Put(bytes[i]);
   }
-  void Add(std::string_view text) {
-    Add(reinterpret_cast<const Byte*>(text.data()), text.size());
-  }
+  void Add(std::string_view text) { Add(reinterpret_cast<const Byte*>(text.data()), text.size()); }
   void EndLine() {
     heldReturn_ = false;
     Put('\r');
@@ -239,14 +237,14 @@ std::string_view NameOf(const PathText& path, std::size_t length) {
 }
 
 // Searches one named file; false when it could not be opened or read, or is not searched.
-bool SearchNamedFile(LineScanner& scanner, Output& output, const PathText& path,
-                     std::size_t length, bool& lineFound) {
+bool SearchNamedFile(LineScanner& scanner, Output& output, const PathText& path, std::size_t length,
+                     bool& lineFound) {
   const std::string_view name = NameOf(path, length);
   std::uint16_t handle = 0;
   if (!dos::OpenForReading(path.data(), handle)) {
     std::uint16_t attributes = 0;
-    const bool directory = dos::GetAttributes(path.data(), attributes) &&
-                           (attributes & kDirectoryAttribute) != 0;
+    const bool directory =
+        dos::GetAttributes(path.data(), attributes) && (attributes & kDirectoryAttribute) != 0;
     ReportProblem(output, name, directory ? "Is a directory" : OpenFailureReason(handle));
     return false;
   }

@@ -80,10 +80,6 @@ namespace {
 
 using toolkit::Byte;
 
-std::uint16_t Near(const void* position) {
-  return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(position) & 0xFFFF);
-}
-
 // 35h into the far reference that the handler chains to, then 25h to the handler.
 void HookVector(Byte vector, std::uint32_t& old, void (*handler)()) {
   std::uint16_t offset = 0;
@@ -95,7 +91,9 @@ void HookVector(Byte vector, std::uint32_t& old, void (*handler)()) {
                : "cc", "memory");
   old = static_cast<std::uint32_t>(segment) << 16 | offset;
   function = static_cast<std::uint16_t>(0x2500 | vector);
-  asm volatile("int $0x21" : "+a"(function) : "d"(Near(reinterpret_cast<const void*>(handler)))
+  asm volatile("int $0x21"
+               : "+a"(function)
+               : "d"(dos::NearOffset(reinterpret_cast<const void*>(handler)))
                : "cc", "memory");
 }
 
