@@ -94,26 +94,25 @@ inline bool WriteHandle(std::uint16_t handle, const Byte* from, std::uint16_t si
   return !failed && result == size;
 }
 
-// 42h, from the start of the file: yes when the position was set.
-inline bool SeekTo(std::uint16_t handle, std::uint32_t position) {
-  std::uint16_t result = 0x4200;
-  auto low = static_cast<std::uint16_t>(position & 0xFFFF);
+// 42h: moves the file position by `distance` from the start (0), the current position (1) or
+// the end (2) and gives the new position; no when DOS refused.
+inline bool Seek(std::uint16_t handle, Byte origin, std::uint32_t distance,
+                 std::uint32_t& position) {
+  auto result = static_cast<std::uint16_t>(0x4200 | origin);
+  auto low = static_cast<std::uint16_t>(distance & 0xFFFF);
   bool failed = false;
   asm volatile("int $0x21"
                : "+a"(result), "+d"(low), "=@ccc"(failed)
-               : "b"(handle), "c"(static_cast<std::uint16_t>(position >> 16))
+               : "b"(handle), "c"(static_cast<std::uint16_t>(distance >> 16))
                : "memory");
+  position = static_cast<std::uint32_t>(low) << 16 | result;
   return !failed;
 }
 
-// 42h, from the end of the file.
-inline void SeekToEnd(std::uint16_t handle) {
-  std::uint16_t result = 0x4202;
-  std::uint16_t high = 0;
-  asm volatile("int $0x21"
-               : "+a"(result), "+d"(high)
-               : "b"(handle), "c"(std::uint16_t{0})
-               : "cc", "memory");
+// Moves the file position to `position` from the start: yes when DOS took it.
+inline bool SeekTo(std::uint16_t handle, std::uint32_t position) {
+  std::uint32_t reached = 0;
+  return Seek(handle, 0, position, reached) && reached == position;
 }
 
 // 43h, sub-function 00h: the attributes of a file or directory, or no value when there is

@@ -36,17 +36,21 @@ asm(".section .bss\n"
 
 void CopyEnvironment(std::uint16_t segment, std::array<Byte, kEnvironmentCopySize>& copy) {
   std::size_t kept = 0;
+  // A program started without an environment has none to copy. An entry is scanned no further
+  // than the copy has room for it, its NUL and the closing one, so a block without its end is
+  // never read past that room.
   std::uint16_t at = 0;
-  // A program started without an environment has none to copy.
-  if (segment != 0) {
-    while (ReadFarByte(segment, at) != 0) {
-      std::uint16_t end = at;
-      while (ReadFarByte(segment, end) != 0) ++end;
-      const std::size_t length = static_cast<std::size_t>(end - at) + 1;
-      if (kept + length + 1 > copy.size()) break;
-      for (std::uint16_t i = at; i <= end; ++i) copy[kept++] = ReadFarByte(segment, i);
-      at = static_cast<std::uint16_t>(end + 1);
+  while (segment != 0 && ReadFarByte(segment, at) != 0) {
+    std::size_t length = 0;
+    while (kept + length + 2 < copy.size() &&
+           ReadFarByte(segment, static_cast<std::uint16_t>(at + length)) != 0) {
+      ++length;
     }
+    if (ReadFarByte(segment, static_cast<std::uint16_t>(at + length)) != 0) break;
+    for (std::size_t i = 0; i <= length; ++i) {
+      copy[kept++] = ReadFarByte(segment, static_cast<std::uint16_t>(at + i));
+    }
+    at = static_cast<std::uint16_t>(at + length + 1);
   }
   copy[kept] = 0;
 }

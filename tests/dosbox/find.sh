@@ -33,6 +33,14 @@ done
 batch 'TEST\CAPTURE LONG.TXT FIND.COM "Canada" DOCS\LONG.DOC'
 batch 'TEST\CAPTURE INPUT.TXT FIND.COM "Canada" < DOCS\CANADA.DOC'
 batch_return_code INPUT
+# Output appended to the very file searched: FIND reads the file as it was when it came to it,
+# so the lines it writes while it reads are never read again. The file is larger than FIND's
+# buffers, so that output reaches it before FIND has read it all.
+for i in $(seq 1000 1200); do printf 'Canada line %s\r\n' "$i"; done > "$DRIVE_C/APPEND.TXT"
+{ cat "$DRIVE_C/APPEND.TXT"; printf -- '---------- APPEND.TXT\r\n'; cat "$DRIVE_C/APPEND.TXT"; } \
+  > "$DRIVE_C/APPEND.EXP"
+batch 'FIND.COM "Canada" APPEND.TXT >> APPEND.TXT'
+batch_return_code APPEND
 run_dosbox
 
 for entry in "${CASES[@]}"; do
@@ -43,4 +51,7 @@ done
 expect_same_file "find over lines longer than the buffer" "$DRIVE_C/LONG.TXT" "$DRIVE_C/LONG.EXP"
 expect_bytes "find on standard input" "$DRIVE_C/INPUT.TXT" 'Canada is big\r\nO Canada\r\n'
 expect_return_code "find on standard input" INPUT 0
+expect_same_file "find with its output appended to the file searched" "$DRIVE_C/APPEND.TXT" \
+  "$DRIVE_C/APPEND.EXP"
+expect_return_code "find with its output appended to the file searched" APPEND 0
 finish

@@ -48,8 +48,9 @@ extern "C" void DosMain() {
 
   const Byte name[] = {'R', 'E', 'C', 'O', 'R', 'D', '.', 'O', 'U', 'T', 0};
   std::uint16_t handle = 0;
+  std::uint32_t end = 0;
   if (dos::OpenForWriting(name, handle)) {
-    dos::SeekToEnd(handle);
+    dos::Seek(handle, 2, 0, end);
   } else if (!dos::CreateFile(name, handle)) {
     dos::Exit(0xFE);
   }
