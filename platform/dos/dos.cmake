@@ -29,9 +29,9 @@ add_com_program(CAPTURE ${CMAKE_BINARY_DIR}/tests tests/dosbox/programs/capture.
 add_com_program(RECORD ${CMAKE_BINARY_DIR}/tests tests/dosbox/programs/record.cpp)
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 
-# Each script runs its scenarios in one DOSBox start.
+# Each script but the size check runs its scenarios in one DOSBox start.
 if(BUILD_TESTING)
-  foreach(script tellexit find wordhunt table)
+  foreach(script tellexit find wordhunt table sizes)
     add_test(NAME dosbox_${script}
       COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/dosbox/${script}.sh ${CMAKE_BINARY_DIR})
   endforeach()

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Real DOS. Each of the four programs fits in 16 KiB.
+set -uo pipefail
+passed=0
+failed=0
+for program in WORDHUNT TELLEXIT FIND INCHAR; do
+  size=$(stat -c %s "$1/$program.COM" 2>/dev/null || echo missing)
+  if [ "$size" != missing ] && [ "$size" -le 16384 ]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAILED: $program.COM is $size bytes, over 16 KiB"
+  fi
+done
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
