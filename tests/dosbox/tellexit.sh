@@ -40,6 +40,9 @@ batch 'TEST\CAPTURE USAGE.TXT TELLEXIT.COM' 'TEST\CAPTURE EMPTY.TXT TELLEXIT.COM
 # leaves 0, so the interpreter's tail and return code are seen through a recording program
 # in its place; the real one is run once, for the batch file's own work.
 batch 'SET COMSPEC=C:\TEST\RECORD.COM' 'TEST\CAPTURE SHELL.TXT TELLEXIT.COM HELLO.BAT'
+# Mark-up in the name reaches the BIOS as a mode set (the screen cleared) and a cursor
+# placement; the name names no program, so the recording interpreter runs.
+batch 'TEST\CAPTURE MARKUP.TXT TELLEXIT.COM "\#[2J\#[5;10HX"'
 batch 'SET COMSPEC=Z:\COMMAND.COM' 'TEST\CAPTURE COMMAND.TXT TELLEXIT.COM HELLO.BAT'
 
 # A drive name selects that drive and runs nothing; DOSBox keeps the last child's return code
@@ -57,8 +60,11 @@ expect_bytes "tellexit without argument" "$DRIVE_C/USAGE.TXT" "$USAGE"
 expect_bytes "tellexit with an empty argument" "$DRIVE_C/EMPTY.TXT" "$USAGE"
 expect_bytes "tellexit HELLO.BAT through the recording interpreter" "$DRIVE_C/SHELL.TXT" \
   "$(result HELLO.BAT 42)"
-expect_bytes "the interpreter's tail and FCBs" "$DRIVE_C/RECORD.OUT" \
-  'T=0D2F432048454C4C4F2E424154200D 1=002020202020202020202020 2=002020202020202020202020\r\n'
+# The interpreter's tails: /C, the name as typed and a blank; the FCBs of TELLEXIT's empty tail.
+expect_bytes "the interpreter's tails and FCBs" "$DRIVE_C/RECORD.OUT" \
+  'T=0D2F432048454C4C4F2E424154200D 1=002020202020202020202020 2=002020202020202020202020\r\nT=122F43205C235B324A5C235B353B31304858200D 1=002020202020202020202020 2=002020202020202020202020\r\n'
+expect_bytes "tellexit of a name with mark-up" "$DRIVE_C/MARKUP.TXT" \
+  'Exit code returned by \033M\003\033C\004\011X is 42, by golly.\n\r'
 expect_bytes "tellexit HELLO.BAT through COMMAND.COM" "$DRIVE_C/COMMAND.TXT" \
   "$(result HELLO.BAT 0)"
 expect_bytes "the batch file's work" "$DRIVE_C/BATCH.TXT" 'ran\r\n'

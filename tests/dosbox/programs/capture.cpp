@@ -2,7 +2,9 @@
 // its extension) with TAIL and writes to FILE every character that it and its own children
 // send to the console: BIOS teletype output (interrupt 10h, 0Eh), which a redirection never
 // sees, DOS character output (21h, 02h) and writes to standard output and standard error
-// (21h, 40h), in the order they were made. It ends with PROGRAM's exit code.
+// (21h, 40h), in the order they were made. A BIOS mode set (00h) is recorded as ESC, M and
+// the mode, a cursor placement (02h) as ESC, C, the row and the column. It ends with
+// PROGRAM's exit code.
 #include <cstdint>
 
 #include "platform/dos/dos_calls.h"
@@ -32,8 +34,33 @@ capture_store:
   .globl capture_int10
 capture_int10:
   cmpb $0x0E, %ah
-  jne 2f
+  jne 8f
   callw capture_store
+  jmp 2f
+8:
+  cmpb $0x00, %ah
+  jne 9f
+  pushw %ax
+  movb $0x1B, %al
+  callw capture_store
+  movb $'M', %al
+  callw capture_store
+  popw %ax
+  callw capture_store
+  jmp 2f
+9:
+  cmpb $0x02, %ah
+  jne 2f
+  pushw %ax
+  movb $0x1B, %al
+  callw capture_store
+  movb $'C', %al
+  callw capture_store
+  movb %dh, %al
+  callw capture_store
+  movb %dl, %al
+  callw capture_store
+  popw %ax
 2:
   ljmpw *%cs:capture_old10
   .globl capture_int21
