@@ -70,28 +70,30 @@ inline void CloseHandle(std::uint16_t handle) {
   asm volatile("int $0x21" : "+a"(function) : "b"(handle) : "cc", "memory");
 }
 
-// 3Fh: the count of bytes read (0 at the end of the file), or no value on failure, which
-// then reads as `kFailed`.
-inline constexpr std::uint16_t kFailed = 0xFFFF;
-inline std::uint16_t ReadHandle(std::uint16_t handle, Byte* into, std::uint16_t size) {
-  std::uint16_t result = 0x3F00;
+// A request that moves `size` bytes between a handle and the buffer at DS:DX; yes with the
+// count moved in `count`.
+inline bool TransferRequest(std::uint16_t function, std::uint16_t handle, const Byte* buffer,
+                            std::uint16_t size, std::uint16_t& count) {
   bool failed = false;
   asm volatile("int $0x21"
-               : "+a"(result), "=@ccc"(failed)
-               : "b"(handle), "c"(size), "d"(NearOffset(into))
+               : "+a"(function), "=@ccc"(failed)
+               : "b"(handle), "c"(size), "d"(NearOffset(buffer))
                : "memory");
-  return failed ? kFailed : result;
+  count = function;
+  return !failed;
+}
+
+// 3Fh: the count of bytes read (0 at the end of the file), or `kFailed` on failure.
+inline constexpr std::uint16_t kFailed = 0xFFFF;
+inline std::uint16_t ReadHandle(std::uint16_t handle, Byte* into, std::uint16_t size) {
+  std::uint16_t count = 0;
+  return TransferRequest(0x3F00, handle, into, size, count) ? count : kFailed;
 }
 
 // 40h: yes when every byte was written.
 inline bool WriteHandle(std::uint16_t handle, const Byte* from, std::uint16_t size) {
-  std::uint16_t result = 0x4000;
-  bool failed = false;
-  asm volatile("int $0x21"
-               : "+a"(result), "=@ccc"(failed)
-               : "b"(handle), "c"(size), "d"(NearOffset(from))
-               : "memory");
-  return !failed && result == size;
+  std::uint16_t count = 0;
+  return TransferRequest(0x4000, handle, from, size, count) && count == size;
 }
 
 // 42h: moves the file position by `distance` from the start (0), the current position (1) or
