@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/posix/builtins/builtins.h"
+#include "platform/posix/console_output.h"
 #include "platform/posix/host_directory.h"
 
 namespace {
@@ -32,6 +33,8 @@ int main(int argc, char** argv) {
   }
   const std::string prefix = FindTail(argv[first]);
   posix::DirectoryCache directories;
+  posix::ConsoleOutput output(1);
+  posix::BuiltinContext context{directories, output};
   if (each) {
     int status = 1;
     std::string tail;
@@ -39,7 +42,7 @@ int main(int argc, char** argv) {
       tail.assign(prefix);
       tail.push_back(' ');
       tail.append(argv[index]);
-      status = posix::FindCommand(directories, tail).value;
+      status = posix::FindCommand(context, tail).value;
     }
     return status;
   }
@@ -48,5 +51,5 @@ int main(int argc, char** argv) {
     tail.push_back(' ');
     tail.append(argv[index]);
   }
-  return posix::FindCommand(directories, tail).value;
+  return posix::FindCommand(context, tail).value;
 }

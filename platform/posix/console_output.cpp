@@ -68,7 +68,9 @@ std::string CursorSequence(Byte row, Byte column) {
 }
 
 ConsoleOutput::ConsoleOutput(int descriptor)
-    : descriptor_(descriptor), toTerminal_(isatty(descriptor) == 1) {}
+    : descriptor_(descriptor),
+      toTerminal_(isatty(descriptor) == 1),
+      buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
 
 ConsoleOutput::~ConsoleOutput() {
   Flush();
@@ -76,33 +78,40 @@ ConsoleOutput::~ConsoleOutput() {
 
 void ConsoleOutput::DisplayOutput(Byte character) {
   const char byte = static_cast<char>(character);
-  Append(std::string_view(&byte, 1));
+  Write(std::string_view(&byte, 1));
 }
 
 void ConsoleOutput::TeletypeOutput(Byte character) {
-  Append(TeletypeText(character, toTerminal_));
+  Write(TeletypeText(character, toTerminal_));
 }
 
 void ConsoleOutput::ClearScreen() {
-  if (toTerminal_) Append(ClearScreenSequence());
+  if (toTerminal_) Write(ClearScreenSequence());
 }
 
 void ConsoleOutput::PlaceCursor(Byte row, Byte column) {
-  if (toTerminal_) Append(CursorSequence(row, column));
+  if (toTerminal_) Write(CursorSequence(row, column));
 }
 
 void ConsoleOutput::Flush() {
-  WriteAllOrEnd(descriptor_, buffer_.data(), used_);
+  if (used_ == 0) return;
+  WriteAllOrEnd(descriptor_, buffer_.get(), used_);
   used_ = 0;
 }
 
-void ConsoleOutput::Append(std::string_view text) {
-  if (used_ + text.size() > buffer_.size()) Flush();
-  if (text.size() > buffer_.size()) {
-    WriteAllOrEnd(descriptor_, text.data(), text.size());
-    return;
+void ConsoleOutput::FlushForTerminal() {
+  if (toTerminal_) Flush();
+}
+
+void ConsoleOutput::Write(std::string_view text) {
+  if (text.size() > kBufferSize - used_) {
+    Flush();
+    if (text.size() >= kBufferSize) {
+      WriteAllOrEnd(descriptor_, text.data(), text.size());
+      return;
+    }
   }
-  text.copy(buffer_.data() + used_, text.size());
+  text.copy(buffer_.get() + used_, text.size());
   used_ += text.size();
 }
 

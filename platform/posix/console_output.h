@@ -1,9 +1,10 @@
 // POSIX only. The console on standard output: DOS display output and the BIOS teletype, screen
-// clearing and cursor placement, through one buffer that is flushed before a child runs and at
-// the end.
+// clearing and cursor placement, through one buffer that is flushed before a host child runs
+// and at the end.
 #pragma once
 
 #include <array>
+#include <memory>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -43,16 +44,23 @@ class ConsoleOutput {
   // A pipe or a file has no screen: both write nothing there.
   void ClearScreen();
   void PlaceCursor(Byte row, Byte column);
+  // Bytes as they are, as the built-in commands write their lines.
+  void Write(std::string_view bytes);
+  void Write(const char* bytes, std::size_t count) { Write(std::string_view(bytes, count)); }
+  void Write(char byte) { Write(std::string_view(&byte, 1)); }
   void Flush();
+  // A terminal shows what a command printed once the command ends; a pipe or a file waits for a
+  // full buffer.
+  void FlushForTerminal();
 
  private:
-  void Append(std::string_view text);
+  static constexpr std::size_t kBufferSize = 64 * 1024;
 
   int descriptor_;
   bool toTerminal_;
-  // Written only by Append and emptied by Flush: a few kilobytes, so a tool's usual output
-  // goes out in one write.
-  std::array<char, 4096> buffer_{};
+  // Written only by Write and emptied by Flush: kBufferSize bytes, so that the lines of many
+  // short commands go out in few writes.
+  std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
 };
 

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <memory>
 #include <vector>
 
 #include "platform/posix/host_directory.h"
@@ -124,18 +123,9 @@ bool HasBatchExtension(std::string_view name) {
 std::optional<std::string> ResolveComponent(DirectoryCache& directories,
                                             const std::string& hostDirectory,
                                             std::string_view component) {
-  const std::string exact(component);
+  std::string exact(component);
   if (Exists(JoinHostPath(hostDirectory, exact))) return exact;
-  const std::shared_ptr<const DirectoryIndex> index = directories.Index(hostDirectory);
-  if (index == nullptr) return std::nullopt;
-  const std::string folded = FoldCase(component);
-  if (auto found = index->firstByCapitals.find(folded); found != index->firstByCapitals.end()) {
-    return index->view[found->second].hostName;
-  }
-  if (auto found = index->byShortName.find(folded); found != index->byShortName.end()) {
-    return index->view[found->second].hostName;
-  }
-  return std::nullopt;
+  return directories.LookUp(hostDirectory, component);
 }
 
 std::optional<ResolvedPath> ResolveDosPath(DirectoryCache& directories, std::string_view dosPath,
@@ -152,12 +142,11 @@ std::optional<ResolvedPath> ResolveDosPath(DirectoryCache& directories, std::str
   return std::nullopt;
 }
 
-std::optional<std::string> FindOnHostPath(std::string_view name) {
+std::optional<std::string> FindOnHostPath(DirectoryCache& directories, std::string_view name) {
   if (name.empty() || name.find_first_of("/\\:") != std::string_view::npos) return std::nullopt;
   const char* hostPath = std::getenv("PATH");
   if (hostPath == nullptr) return std::nullopt;
   const std::string wanted(name);
-  const std::string folded = FoldCase(name);
   std::string_view elements(hostPath);
   while (!elements.empty()) {
     const std::size_t colon = elements.find(':');
@@ -167,10 +156,7 @@ std::optional<std::string> FindOnHostPath(std::string_view name) {
     if (const std::string exact = JoinHostPath(element, wanted); IsRunnable(exact, wanted)) {
       return exact;
     }
-    std::optional<std::vector<std::string>> names = ReadHostNames(element);
-    if (!names) continue;
-    for (const std::string& candidate : *names) {
-      if (FoldCase(candidate) != folded) continue;
+    for (const std::string& candidate : directories.FoldedMatches(element, wanted)) {
       if (const std::string path = JoinHostPath(element, candidate); IsRunnable(path, candidate)) {
         return path;
       }

@@ -33,8 +33,9 @@ struct ResolvedPath {
 std::optional<ResolvedPath> ResolveDosPath(DirectoryCache& directories, std::string_view dosPath,
                                            char currentDrive = 'C');
 
-// The host name of `component` in the host directory: the exact name, else the first name of
-// the sorted listing equal to it under case folding, else the name whose 8.3 alias it is. A
+// The host name of `component` in the host directory: the exact name, else the name that the
+// run has shown under it, else the first name of the sorted listing equal to it under case
+// folding, else the name whose 8.3 alias it is. A
 // component is never cut to fit 8.3, which could lead to another file: a longer one is no alias.
 std::optional<std::string> ResolveComponent(DirectoryCache& directories,
                                             const std::string& hostDirectory,
@@ -47,6 +48,6 @@ bool HasBatchExtension(std::string_view name);
 // first, then a name equal under case folding. Only regular files that can be executed, or
 // whose extension is BAT, count. The current directory is never searched: an empty or relative
 // element, which names it or a place below it, is passed over.
-std::optional<std::string> FindOnHostPath(std::string_view name);
+std::optional<std::string> FindOnHostPath(DirectoryCache& directories, std::string_view name);
 
 }  // namespace posix

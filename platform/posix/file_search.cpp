@@ -1,6 +1,7 @@
 // POSIX only. DOS find-first and find-next over host directories and the system drive.
 #include "platform/posix/file_search.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -106,7 +107,7 @@ std::vector<FoundEntry> BuiltinMatches(const SearchRequest& request) {
 // The entry for a host file, or none when the search does not take it: attribute 0 takes
 // regular files only; the directory bit adds directories. Devices, pipes and sockets are no
 // files of DOS's.
-std::optional<FoundEntry> HostEntry(const std::string& hostPath, const std::string& shortName,
+std::optional<FoundEntry> HostEntry(const std::string& hostPath, std::string_view shortName,
                                     Byte attributes) {
   struct stat status {};
   if (stat(hostPath.c_str(), &status) != 0) return std::nullopt;
@@ -129,20 +130,10 @@ std::optional<FoundEntry> HostEntry(const std::string& hostPath, const std::stri
   return entry;
 }
 
-// The matches in the directory, read afresh, in the order of its sorted host listing.
-// The listing stays in `directories`, so that the names reported resolve by the listing seen.
-std::vector<FoundEntry> HostMatches(DirectoryCache& directories, const std::string& hostDirectory,
-                                    const SearchRequest& request) {
-  std::vector<FoundEntry> matches;
-  const std::shared_ptr<const DirectoryIndex> index = directories.Refresh(hostDirectory);
-  if (index == nullptr) return matches;
-  for (const ListedName& listed : index->view) {
-    if (!Matches(request, listed.hostName, listed.shortName)) continue;
-    std::optional<FoundEntry> entry = HostEntry(JoinHostPath(hostDirectory, listed.hostName),
-                                                listed.shortName, request.attributes);
-    if (entry) matches.push_back(std::move(*entry));
-  }
-  return matches;
+// Could the search take an entry of this listed type? Only a directory is known to be passed
+// over without a look when directories are not asked for; the rest is settled on delivery.
+bool MayTake(const NamedEntry& entry, Byte attributes) {
+  return entry.type != DT_DIR || (attributes & toolkit::kAttributeDirectory) != 0;
 }
 
 }  // namespace
@@ -197,14 +188,23 @@ bool FileSearch::FindFirst(DirectoryCache& directories, Byte* area, std::string_
   const std::optional<ResolvedPath> directory = ResolveDosPath(
       directories, parts.directory.empty() ? std::string_view(".") : parts.directory, currentDrive);
   if (!directory) return false;
-  std::vector<FoundEntry> matches;
+  MatchList matches;
   if (directory->drive == ResolvedPath::Drive::kSystem) {
     if (!directory->builtinName.empty()) return false;
-    matches = BuiltinMatches(request);
+    matches.builtins = BuiltinMatches(request);
   } else {
-    matches = HostMatches(directories, directory->hostPath, request);
+    matches.listing = directories.ReadNamed(directory->hostPath);
+    if (matches.listing == nullptr) return false;
+    matches.hostDirectory = directory->hostPath;
+    const std::vector<NamedEntry>& entries = matches.listing->entries;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (!entries[i].present || !MayTake(entries[i], attributes)) continue;
+      if (Matches(request, entries[i].hostName, entries[i].shown.View())) {
+        matches.entries.push_back(static_cast<std::uint32_t>(i));
+      }
+    }
   }
-  if (matches.empty() || matches.size() > kLongestIndex) return false;
+  if (matches.Count() == 0 || matches.Count() > kLongestIndex) return false;
   return Deliver(area, KeepSnapshot(area, header, std::move(matches)), 0);
 }
 
@@ -222,7 +222,7 @@ bool FileSearch::FindNext(Byte* area) {
 }
 
 std::size_t FileSearch::KeepSnapshot(Byte* area, const std::array<Byte, 13>& header,
-                                     std::vector<FoundEntry> matches) {
+                                     MatchList matches) {
   Snapshot& snapshot = FreestSlot();
   snapshot.stamp = nextStamp_;
   nextStamp_ = (nextStamp_ & kStampMask) == kStampMask ? 1 : nextStamp_ + 1;
@@ -244,14 +244,25 @@ FileSearch::Snapshot& FileSearch::FreestSlot() {
 
 bool FileSearch::Deliver(Byte* area, std::size_t slot, std::uint32_t index) {
   Snapshot& snapshot = snapshots_[slot];
-  if (index >= snapshot.matches.size()) return false;
-  snapshot.lastUse = ++useClock_;
-  const FoundEntry& match = snapshot.matches[index];
-  const std::uint32_t next = index + 1;
-  PutWord(area + kIndexLowOffset, static_cast<std::uint16_t>(next & 0xFFFF));
-  area[kIndexHighOffset] = static_cast<Byte>(next >> 16);
-  dos::WriteFound(area, match);
-  return true;
+  const MatchList& matches = snapshot.matches;
+  for (; index < matches.Count(); ++index) {
+    std::optional<FoundEntry> found;
+    if (matches.listing == nullptr) {
+      found = matches.builtins[index];
+    } else {
+      const NamedEntry& entry = matches.listing->entries[matches.entries[index]];
+      found = HostEntry(JoinHostPath(matches.hostDirectory, entry.hostName), entry.shown.View(),
+                        snapshot.header[dos::kAttributeOffset]);
+    }
+    if (!found) continue;
+    snapshot.lastUse = ++useClock_;
+    const std::uint32_t next = index + 1;
+    PutWord(area + kIndexLowOffset, static_cast<std::uint16_t>(next & 0xFFFF));
+    area[kIndexHighOffset] = static_cast<Byte>(next >> 16);
+    dos::WriteFound(area, *found);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace posix

@@ -16,19 +16,19 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/posix/host_directory.h"
 #include "platform/shared/search_record.h"
 #include "toolkit/services.h"
 
 namespace posix {
 
 using toolkit::Byte;
-
-class DirectoryCache;
 
 // The pattern in the 11-byte FCB form that DOS matches against: name and extension padded
 // with blanks, "*" turned into "?" up to the end of its part, letters in capitals. None when
@@ -51,25 +51,35 @@ class FileSearch {
   // Searches the directory that `specification` names (on `currentDrive`, 'C' or 'Z', when it
   // names none) and fills `area` with the first match. Attribute 0 finds regular files only;
   // the directory bit adds directories. The directory is read afresh into the program's
-  // `directories`.
+  // `directories`, which keeps the 8.3 names it shows for the rest of the run.
   bool FindFirst(DirectoryCache& directories, Byte* area, std::string_view specification,
                  Byte attributes, char currentDrive);
   // Fills `area` with the next match of the search whose state `area` holds.
   bool FindNext(Byte* area);
 
  private:
+  // The matches of one search: the built-in commands of Z:, or entries of a host directory's
+  // listing, whose status is taken only as each is delivered.
+  struct MatchList {
+    std::vector<FoundEntry> builtins;
+    std::string hostDirectory;
+    std::shared_ptr<const Listing> listing;
+    std::vector<std::uint32_t> entries;  // indexes into the listing, in its order
+    std::size_t Count() const { return listing == nullptr ? builtins.size() : entries.size(); }
+  };
   struct Snapshot {
     std::uint32_t stamp = 0;  // 0: the slot is free
     std::uint64_t lastUse = 0;
     std::array<Byte, 13> header{};  // drive, template and attribute mask, as in the area
-    std::vector<FoundEntry> matches;
+    MatchList matches;
   };
   static constexpr std::size_t kSnapshotSlots = 8;
 
   Snapshot& FreestSlot();
   // Keeps the matches in a slot and writes the slot and its stamp into the area.
-  std::size_t KeepSnapshot(Byte* area, const std::array<Byte, 13>& header,
-                           std::vector<FoundEntry> matches);
+  std::size_t KeepSnapshot(Byte* area, const std::array<Byte, 13>& header, MatchList matches);
+  // Delivers the first match from `index` on that the search takes, passing over host entries
+  // that have gone or that it does not take.
   bool Deliver(Byte* area, std::size_t slot, std::uint32_t index);
 
   std::array<Snapshot, kSnapshotSlots> snapshots_{};

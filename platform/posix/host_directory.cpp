@@ -1,4 +1,4 @@
-// POSIX only. Reading one host directory as DOS sees it.
+// POSIX only. Reading host directories as DOS sees them, and keeping them for the run.
 #include "platform/posix/host_directory.h"
 
 #include <dirent.h>
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/posix/short_names.h"
+#include "platform/shared/bytes.h"
 
 namespace posix {
 
@@ -29,13 +29,6 @@ class DirectoryStream {
   DIR* stream_;
 };
 
-// Does the entry lead anywhere? Only a link, or an entry of unknown type, needs a look.
-bool LeadsSomewhere(const std::string& directory, const dirent& entry) {
-  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return true;
-  struct stat target {};
-  return stat(JoinHostPath(directory, entry.d_name).c_str(), &target) == 0;
-}
-
 // A listing read this long after the directory's last change cannot miss a change that comes
 // later, whatever the file system's timestamp granularity.
 constexpr std::time_t kSettledSeconds = 2;
@@ -48,6 +41,81 @@ bool SettledBefore(const timespec& time, const timespec& now) {
   return time.tv_sec + kSettledSeconds < now.tv_sec;
 }
 
+bool ByHostName(const NamedEntry& a, const NamedEntry& b) {
+  return a.hostName < b.hostName;
+}
+
+// Only a link, or an entry whose type the listing does not give, needs a look of its own.
+bool NeedsLook(const NamedEntry& entry) {
+  return entry.type == DT_LNK || entry.type == DT_UNKNOWN;
+}
+
+// Does the entry lead anywhere? A link counts as what it points to; the type of what it leads
+// to replaces the listing's.
+bool Resolve(const std::string& hostDirectory, NamedEntry& entry) {
+  if (!NeedsLook(entry)) return true;
+  struct stat target {};
+  if (stat(JoinHostPath(hostDirectory, entry.hostName).c_str(), &target) != 0) return false;
+  entry.type = static_cast<unsigned char>(IFTODT(target.st_mode));
+  return true;
+}
+
+bool LeadsSomewhere(const std::string& hostDirectory, const NamedEntry& entry) {
+  NamedEntry looked = entry;
+  return Resolve(hostDirectory, looked);
+}
+
+// The names of the directory, sorted; no value when it cannot be read.
+std::optional<std::vector<NamedEntry>> ReadEntries(const std::string& hostDirectory) {
+  DirectoryStream stream(hostDirectory);
+  if (stream.get() == nullptr) return std::nullopt;
+  std::vector<NamedEntry> entries;
+  while (const dirent* found = readdir(stream.get())) {
+    if (found->d_name[0] == '.') continue;
+    NamedEntry& entry = entries.emplace_back();
+    entry.hostName = found->d_name;
+    entry.type = found->d_type;
+  }
+  std::sort(entries.begin(), entries.end(), ByHostName);
+  return entries;
+}
+
+// Carries the 8.3 names shown in the earlier reading into the new one; names that have gone stay
+// in it, absent, so that their 8.3 names stay taken.
+void KeepShownNames(const std::vector<NamedEntry>& earlier, std::vector<NamedEntry>& entries) {
+  const std::size_t read = entries.size();
+  for (const NamedEntry& old : earlier) {
+    if (old.shown.Empty()) continue;
+    const auto end = entries.begin() + static_cast<std::ptrdiff_t>(read);
+    const auto found = std::lower_bound(entries.begin(), end, old, ByHostName);
+    if (found != end && found->hostName == old.hostName) {
+      found->shown = old.shown;
+      continue;
+    }
+    NamedEntry& gone = entries.emplace_back(old);
+    gone.present = false;
+  }
+  std::inplace_merge(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(read),
+                     entries.end(), ByHostName);
+}
+
+// FNV-1a: the 8.3 names are looked up by this hash in a sorted table.
+std::uint32_t HashOf(std::string_view text) {
+  std::uint32_t hash = 2166136261U;
+  for (char character : text) {
+    hash = (hash ^ static_cast<unsigned char>(character)) * 16777619U;
+  }
+  return hash;
+}
+
+bool EqualsFolded(std::string_view hostName, std::string_view folded) {
+  if (hostName.size() != folded.size()) return false;
+  for (std::size_t i = 0; i < folded.size(); ++i) {
+    if (dos::Capital(hostName[i]) != folded[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string JoinHostPath(const std::string& directory, const std::string& name) {
@@ -55,85 +123,152 @@ std::string JoinHostPath(const std::string& directory, const std::string& name) 
   return directory + "/" + name;
 }
 
-std::optional<std::vector<std::string>> ReadHostNames(const std::string& hostDirectory) {
-  DirectoryStream stream(hostDirectory);
-  if (stream.get() == nullptr) return std::nullopt;
-  std::vector<std::string> names;
-  while (const dirent* entry = readdir(stream.get())) {
-    if (entry->d_name[0] == '.') continue;
-    if (!LeadsSomewhere(hostDirectory, *entry)) continue;
-    names.emplace_back(entry->d_name);
+struct DirectoryCache::Directory {
+  std::shared_ptr<Listing> listing;
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec modified{};
+  timespec changed{};
+  bool settled = false;
+  // The present entries by the hash of their 8.3 names, then their index; built when needed.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> byShown;
+
+  // The present entry shown under `folded`, if the listing is named.
+  const NamedEntry* Shown(std::string_view folded) {
+    if (listing == nullptr || !listing->named) return nullptr;
+    const std::vector<NamedEntry>& entries = listing->entries;
+    if (byShown.empty()) {
+      byShown.reserve(entries.size());
+      for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].present) {
+          byShown.emplace_back(HashOf(entries[i].shown.View()), static_cast<std::uint32_t>(i));
+        }
+      }
+      std::sort(byShown.begin(), byShown.end());
+    }
+    const std::uint32_t hash = HashOf(folded);
+    for (auto at = std::lower_bound(byShown.begin(), byShown.end(), std::make_pair(hash, 0U));
+         at != byShown.end() && at->first == hash; ++at) {
+      if (entries[at->second].shown.View() == folded) return &entries[at->second];
+    }
+    return nullptr;
   }
-  std::sort(names.begin(), names.end());
-  return names;
+};
+
+DirectoryCache::DirectoryCache() = default;
+DirectoryCache::~DirectoryCache() = default;
+
+DirectoryCache::Directory* DirectoryCache::Find(const std::string& hostDirectory) {
+  const auto found = directories_.find(hostDirectory);
+  return found == directories_.end() ? nullptr : found->second.get();
 }
 
-std::optional<std::vector<ListedName>> ReadDirectoryView(const std::string& hostDirectory) {
-  std::optional<std::vector<std::string>> names = ReadHostNames(hostDirectory);
-  if (!names) return std::nullopt;
-  std::vector<std::string> shortNames = ShortNames(*names);
-  std::vector<ListedName> view;
-  view.reserve(names->size());
-  for (std::size_t i = 0; i < names->size(); ++i) {
-    view.push_back({std::move((*names)[i]), std::move(shortNames[i])});
-  }
-  return view;
-}
-
-std::optional<DirectoryIndex> ReadDirectoryIndex(const std::string& hostDirectory) {
-  std::optional<std::vector<ListedName>> view = ReadDirectoryView(hostDirectory);
-  if (!view) return std::nullopt;
-  DirectoryIndex index;
-  index.view = std::move(*view);
-  for (std::size_t i = 0; i < index.view.size(); ++i) {
-    index.firstByCapitals.try_emplace(FoldCase(index.view[i].hostName), i);
-    index.byShortName.try_emplace(index.view[i].shortName, i);
-  }
-  return index;
-}
-
-std::shared_ptr<const DirectoryIndex> DirectoryCache::Index(const std::string& hostDirectory) {
-  struct stat now {};
-  if (stat(hostDirectory.c_str(), &now) != 0) return nullptr;
-  for (Entry& entry : entries_) {
-    if (entry.index == nullptr || !entry.settled || entry.hostDirectory != hostDirectory) continue;
-    if (entry.device != now.st_dev || entry.inode != now.st_ino) continue;
-    if (!SameTime(entry.modified, now.st_mtim) || !SameTime(entry.changed, now.st_ctim)) continue;
-    entry.lastUse = ++useClock_;
-    return entry.index;
-  }
-  return ReadAndKeep(hostDirectory, now);
-}
-
-std::shared_ptr<const DirectoryIndex> DirectoryCache::Refresh(const std::string& hostDirectory) {
-  struct stat before {};
-  if (stat(hostDirectory.c_str(), &before) != 0) return nullptr;
-  return ReadAndKeep(hostDirectory, before);
-}
-
-std::shared_ptr<const DirectoryIndex> DirectoryCache::ReadAndKeep(const std::string& hostDirectory,
-                                                                  const struct stat& before) {
+void DirectoryCache::Read(const std::string& hostDirectory, Directory& directory,
+                          const struct stat& before) {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  std::optional<DirectoryIndex> index = ReadDirectoryIndex(hostDirectory);
-  if (!index) return nullptr;
-  auto slot = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& entry) {
-    return entry.index != nullptr && entry.hostDirectory == hostDirectory;
-  });
-  if (slot == entries_.end()) {
-    slot = std::min_element(entries_.begin(), entries_.end(),
-                            [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
+  std::optional<std::vector<NamedEntry>> entries = ReadEntries(hostDirectory);
+  if (!entries) {
+    directory.listing = nullptr;
+    directory.byShown.clear();
+    return;
   }
-  Entry& entry = *slot;
-  entry.hostDirectory = hostDirectory;
-  entry.device = before.st_dev;
-  entry.inode = before.st_ino;
-  entry.modified = before.st_mtim;
-  entry.changed = before.st_ctim;
-  entry.settled = SettledBefore(before.st_mtim, now) && SettledBefore(before.st_ctim, now);
-  entry.lastUse = ++useClock_;
-  entry.index = std::make_shared<const DirectoryIndex>(std::move(*index));
-  return entry.index;
+  if (directory.listing != nullptr) KeepShownNames(directory.listing->entries, *entries);
+  auto listing = std::make_shared<Listing>();
+  listing->entries = std::move(*entries);
+  directory.listing = std::move(listing);
+  directory.byShown.clear();
+  directory.device = before.st_dev;
+  directory.inode = before.st_ino;
+  directory.modified = before.st_mtim;
+  directory.changed = before.st_ctim;
+  directory.settled = SettledBefore(before.st_mtim, now) && SettledBefore(before.st_ctim, now);
+}
+
+DirectoryCache::Directory* DirectoryCache::Current(const std::string& hostDirectory) {
+  struct stat now {};
+  if (stat(hostDirectory.c_str(), &now) != 0) return nullptr;
+  std::unique_ptr<Directory>& slot = directories_[hostDirectory];
+  if (slot == nullptr) slot = std::make_unique<Directory>();
+  Directory& directory = *slot;
+  const bool unchanged = directory.listing != nullptr && directory.settled &&
+                         directory.device == now.st_dev && directory.inode == now.st_ino &&
+                         SameTime(directory.modified, now.st_mtim) &&
+                         SameTime(directory.changed, now.st_ctim);
+  if (!unchanged) Read(hostDirectory, directory, now);
+  return directory.listing == nullptr ? nullptr : &directory;
+}
+
+void DirectoryCache::Name(const std::string& hostDirectory, Directory& directory) {
+  Listing& listing = *directory.listing;
+  if (listing.named) return;
+  std::vector<NamedEntry>& entries = listing.entries;
+  // A dangling link is not listed and takes no 8.3 name, unless it had one before.
+  std::erase_if(entries, [&](NamedEntry& entry) {
+    if (!entry.present || Resolve(hostDirectory, entry)) return false;
+    entry.present = false;
+    return entry.shown.Empty();
+  });
+  AssignShortNames(entries);
+  listing.named = true;
+  directory.byShown.clear();
+}
+
+std::optional<std::string> DirectoryCache::LookUp(const std::string& hostDirectory,
+                                                  std::string_view component) {
+  const std::string folded = FoldCase(component);
+  // A name shown in this run names the same host file for the rest of it, however the
+  // directory changed, as long as that file is there.
+  if (Directory* kept = Find(hostDirectory); kept != nullptr) {
+    if (const NamedEntry* entry = kept->Shown(folded); entry != nullptr) {
+      struct stat status {};
+      if (stat(JoinHostPath(hostDirectory, entry->hostName).c_str(), &status) == 0) {
+        return entry->hostName;
+      }
+    }
+  }
+  Directory* directory = Current(hostDirectory);
+  if (directory == nullptr) return std::nullopt;
+  // Of the names equal under folding, the one shown under it in this run comes first.
+  const NamedEntry* first = nullptr;
+  for (const NamedEntry& entry : directory->listing->entries) {
+    if (!entry.present || !EqualsFolded(entry.hostName, folded)) continue;
+    if (!LeadsSomewhere(hostDirectory, entry)) continue;
+    if (entry.shown.View() == folded) return entry.hostName;
+    if (first == nullptr) first = &entry;
+  }
+  if (first != nullptr) return first->hostName;
+  // Only an alias holds a "~"; for any other name the listing needs no 8.3 names.
+  if (folded.find('~') == std::string::npos) return std::nullopt;
+  Name(hostDirectory, *directory);
+  if (const NamedEntry* entry = directory->Shown(folded); entry != nullptr) return entry->hostName;
+  return std::nullopt;
+}
+
+std::vector<std::string> DirectoryCache::FoldedMatches(const std::string& hostDirectory,
+                                                       std::string_view name) {
+  std::vector<std::string> matches;
+  Directory* directory = Current(hostDirectory);
+  if (directory == nullptr) return matches;
+  const std::string folded = FoldCase(name);
+  for (const NamedEntry& entry : directory->listing->entries) {
+    if (entry.present && EqualsFolded(entry.hostName, folded) &&
+        LeadsSomewhere(hostDirectory, entry)) {
+      matches.push_back(entry.hostName);
+    }
+  }
+  return matches;
+}
+
+std::shared_ptr<const Listing> DirectoryCache::ReadNamed(const std::string& hostDirectory) {
+  struct stat before {};
+  if (stat(hostDirectory.c_str(), &before) != 0) return nullptr;
+  std::unique_ptr<Directory>& slot = directories_[hostDirectory];
+  if (slot == nullptr) slot = std::make_unique<Directory>();
+  Read(hostDirectory, *slot, before);
+  if (slot->listing == nullptr) return nullptr;
+  Name(hostDirectory, *slot);
+  return slot->listing;
 }
 
 }  // namespace posix

@@ -1,11 +1,11 @@
-// POSIX only. One host directory as DOS sees it: the names it lists, in byte order, with their
-// 8.3 names, and a small cache of such listings for path resolution.
+// POSIX only. Host directories as one run of a program sees them: the names each lists, in byte
+// order, with the 8.3 names shown for them, kept for the whole run so that an 8.3 name once
+// shown keeps naming the same host file.
 #pragma once
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include <array>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -15,67 +15,56 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/posix/short_names.h"
+
 namespace posix {
-
-struct ListedName {
-  std::string hostName;
-  std::string shortName;
-};
-
-// The sorted names of the directory, read afresh. Names that begin with a dot are hidden and
-// left out; a symbolic link counts as what it points to, so a dangling one is left out too.
-// No value when the directory cannot be read.
-std::optional<std::vector<std::string>> ReadHostNames(const std::string& hostDirectory);
-
-// The listing with the 8.3 name of every entry.
-std::optional<std::vector<ListedName>> ReadDirectoryView(const std::string& hostDirectory);
 
 // `directory` and `name` with one "/" between them.
 std::string JoinHostPath(const std::string& directory, const std::string& name);
 
-// A listing prepared for looking names up: by their capitals and by their 8.3 names.
-struct DirectoryIndex {
-  std::vector<ListedName> view;
-  std::unordered_map<std::string, std::size_t> firstByCapitals;  // the first in byte order
-  std::unordered_map<std::string, std::size_t> byShortName;
+// One reading of a directory: its names in byte order, hidden names (those that begin with a
+// dot) left out, with the names that earlier readings of the run saw and that have gone since.
+// Each present entry has its 8.3 name once `named` is set.
+struct Listing {
+  std::vector<NamedEntry> entries;
+  bool named = false;
 };
 
-std::optional<DirectoryIndex> ReadDirectoryIndex(const std::string& hostDirectory);
-
-// The indexes of the last few directories that path resolution looked into. An index is used
-// again only while the directory's identity and change times are those it was read under, and
-// only when its last change lay well before that reading, so that a change within the file
-// system's timestamp granularity cannot go unseen; otherwise the directory is read afresh.
-// Each program owns one and passes it to whatever resolves its DOS paths; a file search reads
-// afresh and leaves its listing here, so the names that it reports resolve by the very listing
-// it saw.
+// The directories that one program has looked into, each kept for the program's whole run. A
+// directory is listed only when a lookup needs more than an exact host name, from the names and
+// types that the listing gives; only a symbolic link, or an entry of unknown type, is looked at
+// on its own, to leave out a dangling one. A listing is read again when the directory changed
+// since (or changed so shortly before the reading that a later change could go unseen), and the
+// new reading keeps every 8.3 name already shown. Each program owns one and passes it to
+// whatever resolves its DOS paths.
 class DirectoryCache {
  public:
-  // The index of the directory, used again when it may be; null when it cannot be read.
-  std::shared_ptr<const DirectoryIndex> Index(const std::string& hostDirectory);
-  // The index read afresh, and kept for the lookups that follow.
-  std::shared_ptr<const DirectoryIndex> Refresh(const std::string& hostDirectory);
+  DirectoryCache();
+  ~DirectoryCache();
+  DirectoryCache(const DirectoryCache&) = delete;
+  DirectoryCache& operator=(const DirectoryCache&) = delete;
+
+  // The host name in the directory that `component` names when it is no host name itself: the
+  // one whose 8.3 name it is, letters in any case, else the first in byte order that equals it
+  // under case folding. A dangling link names nothing.
+  std::optional<std::string> LookUp(const std::string& hostDirectory, std::string_view component);
+
+  // Every present host name equal to `name` under case folding, in byte order.
+  std::vector<std::string> FoldedMatches(const std::string& hostDirectory, std::string_view name);
+
+  // The directory read afresh, with the 8.3 name of every present entry; null when it cannot be
+  // read. Its dangling links are left out.
+  std::shared_ptr<const Listing> ReadNamed(const std::string& hostDirectory);
 
  private:
-  struct Entry {
-    std::string hostDirectory;
-    dev_t device = 0;
-    ino_t inode = 0;
-    timespec modified{};
-    timespec changed{};
-    bool settled = false;
-    std::uint64_t lastUse = 0;
-    std::shared_ptr<const DirectoryIndex> index;
-  };
-  static constexpr std::size_t kEntries = 4;
+  struct Directory;
+  Directory* Find(const std::string& hostDirectory);
+  // The directory's listing, read again when it may have changed; null when it cannot be read.
+  Directory* Current(const std::string& hostDirectory);
+  void Read(const std::string& hostDirectory, Directory& directory, const struct stat& before);
+  void Name(const std::string& hostDirectory, Directory& directory);
 
-  // Reads the directory and keeps its index under `before`, its status taken before the
-  // reading, so that a change during the reading shows as a change later.
-  std::shared_ptr<const DirectoryIndex> ReadAndKeep(const std::string& hostDirectory,
-                                                    const struct stat& before);
-
-  std::array<Entry, kEntries> entries_{};
-  std::uint64_t useClock_ = 0;
+  std::unordered_map<std::string, std::unique_ptr<Directory>> directories_;
 };
 
 }  // namespace posix

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstdio>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -137,11 +136,10 @@ bool PosixServices::Execute(const Byte* path, const toolkit::ExecParameterBlock&
   ProcessEnd end;
   if (resolved->drive == ResolvedPath::Drive::kSystem) {
     if (resolved->builtinName.empty()) return false;
-    console_.Flush();
+    // A built-in command writes to the same console buffer, so nothing is flushed for it.
     started();
     const std::optional<ProcessEnd> builtinEnd =
-        RunBuiltinCommand(directories_, resolved->builtinName, tailText);
-    std::fflush(stdout);
+        RunBuiltinCommand(builtins_, resolved->builtinName, tailText);
     if (!builtinEnd) return false;
     end = *builtinEnd;
   } else {

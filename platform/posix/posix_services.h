@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/posix/builtins/builtins.h"
 #include "platform/posix/console_output.h"
 #include "platform/posix/dos_trace.h"
 #include "platform/posix/file_search.h"
@@ -54,6 +55,8 @@ class PosixServices final : public toolkit::Services {
   int ExitStatus() const { return exitStatus_; }
   void FlushOutput() { console_.Flush(); }
   char CurrentDrive() const { return currentDrive_; }
+  // The directories as this program's run has seen them.
+  DirectoryCache& Directories() { return directories_; }
 
  private:
   // Runs what the resolved path names, calling `started` once it runs; no when nothing could
@@ -69,6 +72,7 @@ class PosixServices final : public toolkit::Services {
   // The directory listings through which this program's requests, and the built-in commands
   // that it runs in process, resolve DOS paths.
   DirectoryCache directories_;
+  BuiltinContext builtins_{directories_, console_};
   Byte* transferArea_ = nullptr;
   char currentDrive_ = 'C';
   std::uint16_t returnCode_ = 0;

@@ -1,6 +1,7 @@
 // POSIX only. The 8.3 view of a host directory.
 #include "platform/posix/short_names.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -89,38 +90,68 @@ bool IsValidDosName(std::string_view name) {
   return true;
 }
 
-std::vector<std::string> ShortNames(const std::vector<std::string>& sortedHostNames) {
-  std::vector<std::string> shown(sortedHostNames.size());
-  // Every host name in capitals is taken, so that no alias equals a name that the exact or
-  // the case-folded lookup would find first.
-  std::unordered_set<std::string> taken;
-  for (const std::string& name : sortedHostNames) taken.insert(FoldCase(name));
+ShortName::ShortName(std::string_view text) {
+  length_ = static_cast<unsigned char>(std::min(text.size(), kLongest));
+  text.copy(text_.data(), length_);
+}
 
-  std::unordered_set<std::string> shownValid;
-  std::vector<std::size_t> needAlias;
-  for (std::size_t i = 0; i < sortedHostNames.size(); ++i) {
-    if (IsValidDosName(sortedHostNames[i]) &&
-        shownValid.insert(FoldCase(sortedHostNames[i])).second) {
-      shown[i] = FoldCase(sortedHostNames[i]);
-    } else {
-      needAlias.push_back(i);
+void AssignShortNames(std::vector<NamedEntry>& entries) {
+  // The names shown so far, those kept from earlier readings first. Views into `entries`, which
+  // does not grow here.
+  std::unordered_set<std::string_view> shown;
+  shown.reserve(entries.size() + entries.size() / 2);
+  for (const NamedEntry& entry : entries) {
+    if (!entry.shown.Empty()) shown.insert(entry.shown.View());
+  }
+  // A host name in capitals that holds a "~" could equal an alias; no alias takes it, so that
+  // none equals a name that the exact or the case-folded lookup finds first.
+  std::unordered_set<std::string> tildeNames;
+  for (const NamedEntry& entry : entries) {
+    if (entry.present && entry.hostName.find('~') != std::string::npos) {
+      tildeNames.insert(FoldCase(entry.hostName));
     }
+  }
+
+  std::vector<std::size_t> needAlias;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    NamedEntry& entry = entries[i];
+    if (!entry.present || !entry.shown.Empty()) continue;
+    if (IsValidDosName(entry.hostName)) {
+      const ShortName capitals(FoldCase(entry.hostName));
+      if (shown.count(capitals.View()) == 0) {
+        entry.shown = capitals;
+        shown.insert(entry.shown.View());
+        continue;
+      }
+    }
+    needAlias.push_back(i);
   }
 
   // The lowest free number of each alias stem is remembered, so a directory of many similar
   // names costs one try per name rather than one per name and number. Numbers below it were
-  // taken when they were tried and stay taken, since the set only grows.
+  // taken when they were tried and stay taken, since the sets only grow.
   std::unordered_map<std::string, unsigned> nextNumber;
   for (std::size_t i : needAlias) {
-    const AliasParts parts = SplitForAlias(sortedHostNames[i]);
+    const AliasParts parts = SplitForAlias(entries[i].hostName);
     // The alias for any number depends on no more of the base than this.
     const std::string stem = parts.base.substr(0, kBaseLength - 1) + '/' + parts.extension;
     unsigned& number = nextNumber.try_emplace(stem, 1U).first->second;
     std::string alias = AliasWithNumber(parts, number);
-    while (taken.count(alias) != 0) alias = AliasWithNumber(parts, ++number);
-    taken.insert(alias);
-    shown[i] = std::move(alias);
+    while (shown.count(alias) != 0 || tildeNames.count(alias) != 0) {
+      alias = AliasWithNumber(parts, ++number);
+    }
+    entries[i].shown = ShortName(alias);
+    shown.insert(entries[i].shown.View());
   }
+}
+
+std::vector<std::string> ShortNames(const std::vector<std::string>& sortedHostNames) {
+  std::vector<NamedEntry> entries(sortedHostNames.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) entries[i].hostName = sortedHostNames[i];
+  AssignShortNames(entries);
+  std::vector<std::string> shown;
+  shown.reserve(entries.size());
+  for (const NamedEntry& entry : entries) shown.emplace_back(entry.shown.View());
   return shown;
 }
 

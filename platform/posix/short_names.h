@@ -7,6 +7,8 @@
 // of the sorted host listing, so the view is the same on every run.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,8 +22,37 @@ std::string FoldCase(std::string_view text);
 // character or any of " * + , / : ; < = > ? [ \ ] |.
 bool IsValidDosName(std::string_view name);
 
-// The 8.3 name of each host name, index for index. `sortedHostNames` holds one directory's
-// listing in byte order, hidden and dangling names already left out.
+// An 8.3 name as shown: at most 12 bytes, so it is kept without an allocation of its own.
+class ShortName {
+ public:
+  static constexpr std::size_t kLongest = 12;
+  ShortName() = default;
+  explicit ShortName(std::string_view text);
+  std::string_view View() const { return {text_.data(), length_}; }
+  bool Empty() const { return length_ == 0; }
+
+ private:
+  std::array<char, kLongest> text_{};
+  unsigned char length_ = 0;
+};
+
+// One name of a directory listing and the 8.3 name shown for it.
+struct NamedEntry {
+  std::string hostName;
+  ShortName shown;       // empty until a name is given
+  bool present = true;   // false: gone from the directory, its name kept taken for the run
+  unsigned char type = 0;  // the listing's type of the entry (DT_REG, DT_DIR, DT_LNK, ...)
+};
+
+// Gives every present entry that has no shown name yet its 8.3 name. `entries` is sorted by host
+// name; a name already shown, for a present entry or a gone one, stays as it is and stays taken,
+// so that an 8.3 name handed out once keeps naming the same host name; the numbers of new
+// aliases follow the byte order of the names that get one.
+void AssignShortNames(std::vector<NamedEntry>& entries);
+
+// The 8.3 name of each host name, index for index, for a listing seen for the first time.
+// `sortedHostNames` holds one directory's listing in byte order, hidden and dangling names
+// already left out.
 std::vector<std::string> ShortNames(const std::vector<std::string>& sortedHostNames);
 
 }  // namespace posix

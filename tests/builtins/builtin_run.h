@@ -5,9 +5,20 @@
 #include <functional>
 #include <string>
 
+#include "platform/posix/builtins/builtins.h"
+#include "platform/posix/console_output.h"
+#include "platform/posix/host_directory.h"
 #include "platform/posix/host_process.h"
 
 namespace builtins_test {
+
+// What a program shares with the built-in commands it runs: its directories and its console on
+// standard output, flushed when it goes, as at a program's end.
+struct ProgramShare {
+  posix::DirectoryCache directories;
+  posix::ConsoleOutput output{1};
+  posix::BuiltinContext context{directories, output};
+};
 
 struct CapturedRun {
   posix::ProcessEnd end;

@@ -18,15 +18,17 @@ namespace {
 using builtins_test::CapturedRun;
 using builtins_test::RunCaptured;
 using posix::CommandInterpreter;
-using posix::DirectoryCache;
+using builtins_test::ProgramShare;
 using posix::ProcessEnd;
 using test_support::ScopedVariable;
 using test_support::ScopedWorkingDirectory;
 using test_support::TemporaryFolder;
 
 CapturedRun Command(const std::string& tail) {
-  DirectoryCache directories;
-  return RunCaptured([&] { return CommandInterpreter(directories, tail); });
+  return RunCaptured([&] {
+    ProgramShare program;
+    return CommandInterpreter(program.context, tail);
+  });
 }
 
 bool Exists(const std::string& path) {

@@ -18,7 +18,7 @@ namespace {
 
 using builtins_test::CapturedRun;
 using builtins_test::RunCaptured;
-using posix::DirectoryCache;
+using builtins_test::ProgramShare;
 using posix::FindCommand;
 using posix::ProcessEnd;
 using test_support::ScopedWorkingDirectory;
@@ -28,8 +28,12 @@ using test_support::TemporaryFolder;
 constexpr std::size_t kReadSize = 256 * 1024;
 
 CapturedRun Find(const std::string& tail, const std::string& input = {}) {
-  DirectoryCache directories;
-  return RunCaptured([&] { return FindCommand(directories, tail); }, input);
+  return RunCaptured(
+      [&] {
+        ProgramShare program;
+        return FindCommand(program.context, tail);
+      },
+      input);
 }
 
 std::string Header(const std::string& name) {
@@ -168,8 +172,11 @@ TEST(FindCommandTest, TheFileThatTheOutputGoesToIsNotSearched) {
       const int savedInput = dup(STDIN_FILENO);
       dup2(outputFile, STDOUT_FILENO);
       if (input >= 0) dup2(input, STDIN_FILENO);
-      DirectoryCache directories;
-      const ProcessEnd end = FindCommand(directories, tail);
+      ProcessEnd end;
+      {
+        ProgramShare program;
+        end = FindCommand(program.context, tail);
+      }
       dup2(savedOutput, STDOUT_FILENO);
       dup2(savedInput, STDIN_FILENO);
       close(savedOutput);
@@ -217,8 +224,10 @@ TEST(FindCommandTest, WithoutFilesItFiltersStandardInput) {
 
 TEST(FindCommandTest, ALongLineFromAPipeCannotBeShownAndSaysSo) {
   const std::string longLine = std::string(600 * 1024, 'x') + "key";
-  DirectoryCache directories;
-  const auto findKey = [&] { return FindCommand(directories, "\"key\""); };
+  const auto findKey = [] {
+    ProgramShare program;
+    return FindCommand(program.context, "\"key\"");
+  };
   const CapturedRun run = RunCaptured(findKey, "key first\n" + longLine + "\nkey last\n",
                                       builtins_test::InputSource::kPipe);
   EXPECT_EQ(run.standardOutput, "key first\n");

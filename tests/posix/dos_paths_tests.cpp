@@ -76,15 +76,37 @@ TEST_F(DosPaths, EachComponentIsTheExactNameThenTheFoldedNameThenTheAlias) {
   for (const Case& c : cases) EXPECT_EQ(Resolve(c.dosPath), c.hostPath) << c.dosPath;
 }
 
-TEST(DirectoryCacheInUse, NeverHidesAChangeMadeJustAfterALookup) {
+// The host file that a DOS name in the folder leads to, by its name in the folder; empty when it
+// leads nowhere.
+std::string HostNameOf(DirectoryCache& cache, const HostFolder& folder, const std::string& name) {
+  const std::optional<ResolvedPath> resolved = ResolveDosPath(cache, folder.DosPath() + name);
+  if (!resolved) return {};
+  return resolved->hostPath.substr(folder.Path().size() + 1);
+}
+
+TEST(DirectoryCacheInUse, AnEightDotThreeNameKeepsNamingItsFileForTheWholeRun) {
   HostFolder folder;
   folder.Write("Long name b.txt");
-  DirectoryCache cache;
-  const std::string alias = folder.DosPath() + "LONGNA~1.TXT";
-  ASSERT_EQ(ResolveDosPath(cache, alias)->hostPath, folder.HostPath("Long name b.txt"));
-  // A name that sorts first takes the alias over at once.
+  folder.Write("readme.txt");
+  DirectoryCache run;
+  ASSERT_EQ(HostNameOf(run, folder, "LONGNA~1.TXT"), "Long name b.txt");
+  ASSERT_EQ(HostNameOf(run, folder, "README.TXT"), "readme.txt");
+  // Names that sort first would take both 8.3 names over in a fresh listing.
   folder.Write("Long name a.txt");
-  EXPECT_EQ(ResolveDosPath(cache, alias)->hostPath, folder.HostPath("Long name a.txt"));
+  folder.Write("README.txt");
+  EXPECT_EQ(HostNameOf(run, folder, "LONGNA~1.TXT"), "Long name b.txt");
+  EXPECT_EQ(HostNameOf(run, folder, "LONGNA~2.TXT"), "Long name a.txt");
+  EXPECT_EQ(HostNameOf(run, folder, "README.TXT"), "readme.txt");
+  EXPECT_EQ(HostNameOf(run, folder, "README~1.TXT"), "README.txt");
+  // A name whose file has gone names no other file.
+  std::filesystem::remove(folder.HostPath("Long name b.txt"));
+  EXPECT_EQ(HostNameOf(run, folder, "LONGNA~1.TXT"), "");
+  EXPECT_EQ(HostNameOf(run, folder, "LONGNA~2.TXT"), "Long name a.txt");
+
+  // A new run numbers the listing afresh.
+  DirectoryCache nextRun;
+  EXPECT_EQ(HostNameOf(nextRun, folder, "LONGNA~1.TXT"), "Long name a.txt");
+  EXPECT_EQ(HostNameOf(nextRun, folder, "README.TXT"), "README.txt");
 }
 
 TEST(DosPathDrives, CIsTheHostRootZTheSystemDriveAndNoOtherLetterNamesADrive) {
@@ -155,7 +177,8 @@ TEST(HostPathLookup, TakesTheExactNameThenTheFoldedNameOfRunnableFilesAndNeverTh
       {"bin1/Other", std::nullopt},
       {"", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(FindOnHostPath(c.name), c.found) << c.name;
+  DirectoryCache directories;
+  for (const Case& c : cases) EXPECT_EQ(FindOnHostPath(directories, c.name), c.found) << c.name;
 }
 
 }  // namespace

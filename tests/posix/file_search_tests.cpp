@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/dos_paths.h"
 #include "platform/posix/file_search.h"
 #include "platform/posix/posix_services.h"
 #include "posix/host_folder.h"
@@ -157,6 +158,18 @@ TEST_F(FileSearchTest, TheDirectoryIsReadAfreshAtEveryFindFirst) {
   EXPECT_EQ(FindAll(folder.DosPath() + "N*.TXT"), std::vector<std::string>{});
   folder.Write("new.txt");
   EXPECT_EQ(FindAll(folder.DosPath() + "N*.TXT"), std::vector<std::string>{"NEW.TXT"});
+}
+
+TEST_F(FileSearchTest, ANameShownOnceKeepsItsFileWhileTheDirectoryChanges) {
+  const std::string specification = folder.DosPath() + "LONG*.TXT";
+  ASSERT_EQ(FindAll(specification), std::vector<std::string>{"LONGNA~1.TXT"});
+  // This name sorts first, so a fresh listing would give it LONGNA~1.TXT.
+  folder.Write("Long name a.txt");
+  EXPECT_EQ(FindAll(specification), (std::vector<std::string>{"LONGNA~2.TXT", "LONGNA~1.TXT"}));
+  const std::optional<ResolvedPath> kept =
+      ResolveDosPath(dos.Directories(), folder.DosPath() + "LONGNA~1.TXT");
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(kept->hostPath, folder.HostPath("Long name.txt"));
 }
 
 TEST_F(FileSearchTest, AbandonedSearchesGiveWayToNewOnesWhileTheLatestGoOn) {

@@ -1,9 +1,12 @@
 // POSIX only. The built-in commands of the system drive Z:, run in process. Each takes the text
 // of its command tail (a carriage return and what follows it are not read) and ends as a host
-// program would. Those that resolve DOS paths do so through the directory cache of the program
-// that runs them.
+// program would. They resolve DOS paths through the directory cache of the program that runs
+// them and write to its console output.
 #pragma once
 
+#include <sys/types.h>
+
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -11,21 +14,40 @@
 
 namespace posix {
 
+class ConsoleOutput;
 class DirectoryCache;
 
+// The regular file that standard output writes to, if it is one; asked once per program.
+struct OutputTarget {
+  bool asked = false;
+  bool regular = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+// What the built-in commands share for the whole run of the program that runs them: the
+// directories it has looked into; its console output, in which FIND's lines wait with the
+// program's own until the program flushes it (before a host program starts, before a command
+// waits for a key, and at the end); what standard output writes to; and FIND's read area.
+struct BuiltinContext {
+  DirectoryCache& directories;
+  ConsoleOutput& output;
+  OutputTarget outputTarget{};
+  std::unique_ptr<char[]> findStorage{};  // FIND's read area, made at its first run
+};
+
 // FIND "word" file...: prints each file's lines that hold the word.
-ProcessEnd FindCommand(DirectoryCache& directories, std::string_view tailText);
+ProcessEnd FindCommand(BuiltinContext& context, std::string_view tailText);
 
 // COMMAND /C name arguments: runs the named program.
-ProcessEnd CommandInterpreter(DirectoryCache& directories, std::string_view tailText);
+ProcessEnd CommandInterpreter(BuiltinContext& context, std::string_view tailText);
 
 // INCHAR: waits for one key and ends with its code.
 ProcessEnd InCharCommand(std::string_view tailText);
 
 // Runs the built-in command of that name on Z: (FIND.COM, COMMAND.COM or INCHAR.COM, letters
 // in any case); no value when there is none of that name.
-std::optional<ProcessEnd> RunBuiltinCommand(DirectoryCache& directories,
-                                            std::string_view builtinName,
+std::optional<ProcessEnd> RunBuiltinCommand(BuiltinContext& context, std::string_view builtinName,
                                             std::string_view tailText);
 
 }  // namespace posix

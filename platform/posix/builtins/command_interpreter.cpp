@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/posix/builtins/builtins.h"
+#include "platform/posix/console_output.h"
 #include "platform/posix/dos_paths.h"
 #include "platform/posix/short_names.h"
 
@@ -111,7 +112,10 @@ ProcessEnd RunHostFile(std::string_view name, const std::string& hostPath,
 
 }  // namespace
 
-ProcessEnd CommandInterpreter(DirectoryCache& directories, std::string_view tailText) {
+ProcessEnd CommandInterpreter(BuiltinContext& context, std::string_view tailText) {
+  // What the program printed so far comes before COMMAND's messages and its program's output.
+  context.output.Flush();
+  DirectoryCache& directories = context.directories;
   const std::optional<std::string_view> commandLine = CommandLineOf(tailText);
   const TailWord program = commandLine ? TakeTailWord(*commandLine) : TailWord{};
   if (!program.found || program.word.empty()) {
@@ -120,7 +124,7 @@ ProcessEnd CommandInterpreter(DirectoryCache& directories, std::string_view tail
   }
   const std::string& name = program.word;
   if (!NamesAPlace(name)) {
-    const std::optional<std::string> found = FindOnHostPath(name);
+    const std::optional<std::string> found = FindOnHostPath(directories, name);
     if (!found) {
       return ReportNotFound(name);
     }
@@ -135,23 +139,24 @@ ProcessEnd CommandInterpreter(DirectoryCache& directories, std::string_view tail
       return ReportCannotRun(name, EISDIR);
     }
     const std::optional<ProcessEnd> end =
-        RunBuiltinCommand(directories, resolved->builtinName, program.rest);
+        RunBuiltinCommand(context, resolved->builtinName, program.rest);
     return end ? *end : ReportNotFound(name);
   }
   return RunHostFile(name, resolved->hostPath, program.rest);
 }
 
-std::optional<ProcessEnd> RunBuiltinCommand(DirectoryCache& directories,
-                                            std::string_view builtinName,
+std::optional<ProcessEnd> RunBuiltinCommand(BuiltinContext& context, std::string_view builtinName,
                                             std::string_view tailText) {
   const std::string folded = FoldCase(builtinName);
   if (folded == "FIND.COM") {
-    return FindCommand(directories, tailText);
+    return FindCommand(context, tailText);
   }
   if (folded == "COMMAND.COM") {
-    return CommandInterpreter(directories, tailText);
+    return CommandInterpreter(context, tailText);
   }
   if (folded == "INCHAR.COM") {
+    // Whatever asks for the key is on the screen before the wait.
+    context.output.Flush();
     return InCharCommand(tailText);
   }
   return std::nullopt;

@@ -33,7 +33,6 @@ constexpr std::size_t kReadSize = 256 * 1024;
 // times slower.
 constexpr std::size_t kCarryRoom = kReadSize / 2;
 constexpr std::size_t kPageSize = 4096;
-constexpr std::size_t kOutputSize = 64 * 1024;
 using find_rules::kLineFound;
 using find_rules::kNoLineFound;
 using find_rules::kSeparatorLine;
@@ -56,41 +55,6 @@ FindRequest ParseFindTail(std::string_view tailText) {
   }
   return request;
 }
-
-// Writes everything to one descriptor in large blocks. A failed write ends the tool, as the
-// tool's own console output does, through the same writer.
-class OutputBuffer {
- public:
-  explicit OutputBuffer(int fd)
-      : fd_(fd), buffer_(std::make_unique_for_overwrite<char[]>(kOutputSize)) {}
-
-  void Append(const char* data, std::size_t size) {
-    if (size == 0) {
-      return;
-    }
-    if (size > kOutputSize - used_) {
-      Flush();
-      if (size >= kOutputSize) {
-        WriteAllOrEnd(fd_, data, size);
-        return;
-      }
-    }
-    std::memcpy(buffer_.get() + used_, data, size);
-    used_ += size;
-  }
-  void Append(std::string_view text) { Append(text.data(), text.size()); }
-  void Append(char character) { Append(&character, 1); }
-
-  void Flush() {
-    WriteAllOrEnd(fd_, buffer_.get(), used_);
-    used_ = 0;
-  }
-
- private:
-  int fd_;
-  std::unique_ptr<char[]> buffer_;  // kOutputSize bytes, owned by this writer
-  std::size_t used_ = 0;
-};
 
 ssize_t ReadSome(int fd, char* into, std::size_t size) {
   ssize_t got = 0;
@@ -119,12 +83,14 @@ struct ScanResult {
 // word turns up later in it, its beginning is read again from the file.
 class LineScanner {
  public:
-  LineScanner(std::string_view word, OutputBuffer& output)
+  // `storage` holds kStorageSize bytes.
+  LineScanner(std::string_view word, ConsoleOutput& output, char* storage)
       : pattern_(PrepareWord(word)),
         searchable_(word.find('\n') == std::string_view::npos),
         output_(output),
-        storage_(std::make_unique_for_overwrite<char[]>(kPageSize + kCarryRoom + kReadSize)),
-        readArea_(AlignedReadArea(storage_.get())) {}
+        readArea_(AlignedReadArea(storage)) {}
+
+  static constexpr std::size_t kStorageSize = kPageSize + kCarryRoom + kReadSize;
 
   // `header` is printed once the first read has succeeded, so that a source that cannot be read
   // at all (a directory) prints nothing.
@@ -150,9 +116,8 @@ class LineScanner {
 
   WordPattern pattern_;
   bool searchable_;  // a word that holds a line feed is never inside one line
-  OutputBuffer& output_;
-  std::unique_ptr<char[]> storage_;  // the carry room and the read area, with room to align
-  char* readArea_;                   // kReadSize bytes; kCarryRoom bytes in front of it are ours
+  ConsoleOutput& output_;
+  char* readArea_;  // kReadSize bytes; kCarryRoom bytes in front of it are ours
 
   // Per source.
   LineState state_ = LineState::kSearching;
@@ -168,8 +133,8 @@ void LineScanner::PrintLineEnd(const char* from, const char* lineBreak) {
   if (end > from && end[-1] == '\r') {
     --end;
   }
-  output_.Append(from, static_cast<std::size_t>(end - from));
-  output_.Append('\n');
+  output_.Write(from, static_cast<std::size_t>(end - from));
+  output_.Write('\n');
 }
 
 // Prints the beginning of a long line again from the file, through the output buffer.
@@ -182,11 +147,11 @@ bool LineScanner::PrintLostHead(int fd, off_t from, off_t to, ScanResult& result
       result.failure = got < 0 ? errno : EIO;
       // A line cut short still ends with a line feed.
       if (from > start) {
-        output_.Append('\n');
+        output_.Write('\n');
       }
       return false;
     }
-    output_.Append(chunk, static_cast<std::size_t>(got));
+    output_.Write(chunk, static_cast<std::size_t>(got));
     from += got;
   }
   return true;
@@ -213,7 +178,7 @@ void LineScanner::CarryPartialLine(const char* buffer, std::size_t lineStart, st
 // carriage return at the end may be the first half of the line's end, so it is carried.
 void LineScanner::PrintUpToNextRead(const char* buffer, std::size_t from, std::size_t size) {
   const std::size_t keep = buffer[size - 1] == '\r' ? 1 : 0;
-  output_.Append(buffer + from, size - from - keep);
+  output_.Write(buffer + from, size - from - keep);
   readArea_[-1] = buffer[size - 1];
   carried_ = keep;
   bufferOffset_ += static_cast<off_t>(size - keep);
@@ -289,19 +254,19 @@ ScanResult LineScanner::Scan(int fd, std::string_view header) {
       result.failure = errno;
       // A line cut short still ends with a line feed.
       if (state_ == LineState::kPrinting) {
-        output_.Append('\n');
+        output_.Write('\n');
       }
       return result;
     }
     if (firstRead) {
-      output_.Append(header);
+      output_.Write(header);
     }
     if (got == 0) {
       // The end of the file ends a line that is being printed; a carried carriage return was
       // not followed by a line feed, so it belongs to the line.
       if (state_ == LineState::kPrinting) {
-        output_.Append(buffer, carried_);
-        output_.Append('\n');
+        output_.Write(buffer, carried_);
+        output_.Write('\n');
       }
       return result;
     }
@@ -328,7 +293,7 @@ ScanResult LineScanner::Scan(int fd, std::string_view header) {
   }
 }
 
-void ReportProblem(OutputBuffer& output, std::string_view name, std::string_view reason) {
+void ReportProblem(ConsoleOutput& output, std::string_view name, std::string_view reason) {
   // Standard output first, so that a terminal shows both streams in order.
   output.Flush();
   std::string line = "FIND: ";
@@ -406,24 +371,34 @@ int OpenDosFile(DirectoryCache& directories, std::string_view dosPath, std::stri
   return open(resolved->hostPath.c_str(), kOpenFlags);
 }
 
-// The regular file that standard output writes to, if it is one.
-struct OutputFile {
-  bool regular = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-};
-
-OutputFile StandardOutputFile() {
-  struct stat status {};
-  if (fstat(STDOUT_FILENO, &status) != 0 || !S_ISREG(status.st_mode)) {
-    return {};
+// What standard output writes to, asked at the first run of the program's FIND and kept: the
+// program's standard output does not change while it runs.
+const OutputTarget& StandardOutputTarget(BuiltinContext& context) {
+  OutputTarget& target = context.outputTarget;
+  if (target.asked) {
+    return target;
   }
-  return {true, status.st_dev, status.st_ino};
+  target.asked = true;
+  struct stat status {};
+  if (fstat(STDOUT_FILENO, &status) == 0 && S_ISREG(status.st_mode)) {
+    target.regular = true;
+    target.device = status.st_dev;
+    target.inode = status.st_ino;
+  }
+  return target;
+}
+
+// FIND's read area, made at the program's first FIND and used by every later one.
+char* FindStorage(BuiltinContext& context) {
+  if (context.findStorage == nullptr) {
+    context.findStorage = std::make_unique_for_overwrite<char[]>(LineScanner::kStorageSize);
+  }
+  return context.findStorage.get();
 }
 
 // Is the open file the one that the output goes to? Its lines just printed would be read and
 // printed again, growing it without end.
-bool IsOutputFile(const struct stat& status, const OutputFile& outputFile) {
+bool IsOutputFile(const struct stat& status, const OutputTarget& outputFile) {
   return outputFile.regular && status.st_dev == outputFile.device &&
          status.st_ino == outputFile.inode;
 }
@@ -433,7 +408,7 @@ constexpr const char* kOutputItself = "is the file the output goes to; not searc
 // Why a named file that is open is not searched, or null when it is searched. Only a file is
 // searched (a directory fails at its first read): a pipe may never end or never be written, a
 // device may never end.
-const char* ReasonNotToSearch(int fd, const OutputFile& outputFile) {
+const char* ReasonNotToSearch(int fd, const OutputTarget& outputFile) {
   struct stat status {};
   if (fstat(fd, &status) != 0) {
     return nullptr;  // the first read will say what is wrong
@@ -444,15 +419,15 @@ const char* ReasonNotToSearch(int fd, const OutputFile& outputFile) {
   return IsOutputFile(status, outputFile) ? kOutputItself : nullptr;
 }
 
-bool InputIsOutputFile(const OutputFile& outputFile) {
+bool InputIsOutputFile(const OutputTarget& outputFile) {
   struct stat status {};
   return fstat(STDIN_FILENO, &status) == 0 && IsOutputFile(status, outputFile);
 }
 
 // Searches one named file; false when it could not be opened or read, or is not searched.
 // `scratch` holds the host spelling, then the header; one string serves every file.
-bool SearchNamedFile(DirectoryCache& directories, LineScanner& scanner, OutputBuffer& output,
-                     const OutputFile& outputFile, std::string_view name, std::string& scratch,
+bool SearchNamedFile(DirectoryCache& directories, LineScanner& scanner, ConsoleOutput& output,
+                     const OutputTarget& outputFile, std::string_view name, std::string& scratch,
                      bool& lineFound) {
   const int fd = OpenDosFile(directories, name, scratch);
   if (fd < 0) {
@@ -480,16 +455,17 @@ bool SearchNamedFile(DirectoryCache& directories, LineScanner& scanner, OutputBu
 
 }  // namespace
 
-ProcessEnd FindCommand(DirectoryCache& directories, std::string_view tailText) {
+ProcessEnd FindCommand(BuiltinContext& context, std::string_view tailText) {
   const FindRequest request = ParseFindTail(tailText);
   if (!request.word) {
+    context.output.Flush();
     [[maybe_unused]] const ssize_t ignored =
         write(STDERR_FILENO, find_rules::kUsage.data(), find_rules::kUsage.size());
     return {ProcessEnd::Kind::kExited, kTrouble};
   }
-  OutputBuffer output(STDOUT_FILENO);
-  LineScanner scanner(*request.word, output);
-  const OutputFile outputFile = StandardOutputFile();
+  ConsoleOutput& output = context.output;
+  LineScanner scanner(*request.word, output, FindStorage(context));
+  const OutputTarget& outputFile = StandardOutputTarget(context);
   bool lineFound = false;
   bool trouble = false;
   if (request.files.empty() && InputIsOutputFile(outputFile)) {
@@ -507,10 +483,11 @@ ProcessEnd FindCommand(DirectoryCache& directories, std::string_view tailText) {
   std::string scratch;
   for (std::string_view name : request.files) {
     trouble =
-        !SearchNamedFile(directories, scanner, output, outputFile, name, scratch, lineFound) ||
+        !SearchNamedFile(context.directories, scanner, output, outputFile, name, scratch,
+                         lineFound) ||
         trouble;
   }
-  output.Flush();
+  output.FlushForTerminal();
   if (trouble) {
     return {ProcessEnd::Kind::kExited, kTrouble};
   }
