@@ -5,6 +5,8 @@
 // the command interpreter named by COMSPEC is run with "/C", the name and the caller's tail.
 #include "toolkit/launcher.h"
 
+#include <cstring>
+
 #include "toolkit/text.h"
 
 namespace toolkit {
@@ -202,7 +204,9 @@ bool FindEnvValue(const Program& program, const Byte* name, FarText& value) {
       value = at + 1;
       return true;
     }
-    while (*at != 0) ++at;
+    // The rest of a long entry (PATH) is passed over at the library's speed: every program
+    // start looks PATH up.
+    at += std::strlen(reinterpret_cast<const char*>(at));
     entry = at + 1;
   }
 }

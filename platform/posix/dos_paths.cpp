@@ -84,17 +84,29 @@ std::optional<ResolvedPath> ResolveOnHostDrive(DirectoryCache& directories, std:
     if (!workingDirectory) return std::nullopt;
     hostPath = *workingDirectory;
   }
+  // Whether hostPath is known to be a directory, from the status that found it.
+  bool directory = true;
   for (std::string_view component : SplitComponents(rest)) {
     // Each step starts from a directory; a file in the middle of a path leads nowhere.
-    if (!IsDirectory(hostPath)) return std::nullopt;
+    if (!directory && !IsDirectory(hostPath)) return std::nullopt;
+    directory = true;
     if (component == ".") continue;
     if (component == "..") {
       hostPath = ParentOf(hostPath);
       continue;
     }
-    std::optional<std::string> name = ResolveComponent(directories, hostPath, component);
+    // The exact host name answers without a look at the directory's listing.
+    std::string exact = JoinHostPath(hostPath, std::string(component));
+    struct stat status {};
+    if (stat(exact.c_str(), &status) == 0) {
+      hostPath = std::move(exact);
+      directory = S_ISDIR(status.st_mode);
+      continue;
+    }
+    std::optional<std::string> name = directories.LookUp(hostPath, component);
     if (!name) return std::nullopt;
     hostPath = JoinHostPath(hostPath, *name);
+    directory = false;
   }
   ResolvedPath resolved;
   resolved.hostPath = std::move(hostPath);

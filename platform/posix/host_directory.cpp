@@ -65,7 +65,7 @@ bool LeadsSomewhere(const std::string& hostDirectory, const NamedEntry& entry) {
   return Resolve(hostDirectory, looked);
 }
 
-// The names of the directory, sorted; no value when it cannot be read.
+// The names of the directory, in the order the host lists them; no value when it cannot be read.
 std::optional<std::vector<NamedEntry>> ReadEntries(const std::string& hostDirectory) {
   DirectoryStream stream(hostDirectory);
   if (stream.get() == nullptr) return std::nullopt;
@@ -76,13 +76,18 @@ std::optional<std::vector<NamedEntry>> ReadEntries(const std::string& hostDirect
     entry.hostName = found->d_name;
     entry.type = found->d_type;
   }
-  std::sort(entries.begin(), entries.end(), ByHostName);
   return entries;
 }
 
-// Carries the 8.3 names shown in the earlier reading into the new one; names that have gone stay
-// in it, absent, so that their 8.3 names stay taken.
+bool ShowsAny(const Listing& listing) {
+  return std::any_of(listing.entries.begin(), listing.entries.end(),
+                     [](const NamedEntry& entry) { return !entry.shown.Empty(); });
+}
+
+// Carries the 8.3 names shown in the earlier reading into the new one, whose entries it sorts;
+// names that have gone stay in it, absent, so that their 8.3 names stay taken.
 void KeepShownNames(const std::vector<NamedEntry>& earlier, std::vector<NamedEntry>& entries) {
+  std::sort(entries.begin(), entries.end(), ByHostName);
   const std::size_t read = entries.size();
   for (const NamedEntry& old : earlier) {
     if (old.shown.Empty()) continue;
@@ -116,6 +121,45 @@ bool EqualsFolded(std::string_view hostName, std::string_view folded) {
   return true;
 }
 
+bool IsLetter(char character) {
+  return (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z');
+}
+
+// Trying each spelling of a name in capitals and small letters costs a status each; listing a
+// directory costs about a quarter of a microsecond per entry. Few spellings are always cheaper,
+// and more of them still are in a directory of hundreds of entries.
+constexpr std::size_t kFewSpellings = 16;
+constexpr std::size_t kManySpellings = 128;
+constexpr off_t kLargeDirectoryBytes = 16 * 1024;
+
+// How many spellings under case folding the name has, or 0 when too many to try.
+std::size_t SpellingCount(std::string_view name, const struct stat& directory) {
+  const auto letters = static_cast<std::size_t>(std::count_if(name.begin(), name.end(), IsLetter));
+  const std::size_t limit = directory.st_size >= kLargeDirectoryBytes ? kManySpellings : kFewSpellings;
+  if (letters >= 8 || (std::size_t{1} << letters) > limit) return 0;
+  return std::size_t{1} << letters;
+}
+
+// The first name in byte order, of those that equal `name` under case folding, that leads to
+// something in the directory: what a lookup in a listing finds when no name of it was shown.
+std::optional<std::string> FirstSpellingThatExists(const std::string& hostDirectory,
+                                                   std::string_view name, std::size_t count) {
+  std::optional<std::string> first;
+  std::string spelling(name);
+  for (std::size_t variant = 0; variant < count; ++variant) {
+    std::size_t bit = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      if (!IsLetter(name[i])) continue;
+      const char capital = dos::Capital(name[i]);
+      spelling[i] = ((variant >> bit++) & 1U) != 0 ? capital : static_cast<char>(capital + 32);
+    }
+    if (first && *first < spelling) continue;
+    struct stat status {};
+    if (stat(JoinHostPath(hostDirectory, spelling).c_str(), &status) == 0) first = spelling;
+  }
+  return first;
+}
+
 }  // namespace
 
 std::string JoinHostPath(const std::string& directory, const std::string& name) {
@@ -132,6 +176,24 @@ struct DirectoryCache::Directory {
   bool settled = false;
   // The present entries by the hash of their 8.3 names, then their index; built when needed.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> byShown;
+  // Names in capitals looked up by their spellings, with what they found, while the directory
+  // has no listing and has not changed.
+  std::vector<std::pair<std::string, std::optional<std::string>>> spelled;
+
+  // Is the status the one that the directory's listing, or its spellings, were taken under?
+  bool Unchanged(const struct stat& now) const {
+    return settled && device == now.st_dev && inode == now.st_ino &&
+           SameTime(modified, now.st_mtim) && SameTime(changed, now.st_ctim);
+  }
+  void Stamp(const struct stat& before) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    device = before.st_dev;
+    inode = before.st_ino;
+    modified = before.st_mtim;
+    changed = before.st_ctim;
+    settled = SettledBefore(before.st_mtim, now) && SettledBefore(before.st_ctim, now);
+  }
 
   // The present entry shown under `folded`, if the listing is named.
   const NamedEntry* Shown(std::string_view folded) {
@@ -165,24 +227,22 @@ DirectoryCache::Directory* DirectoryCache::Find(const std::string& hostDirectory
 
 void DirectoryCache::Read(const std::string& hostDirectory, Directory& directory,
                           const struct stat& before) {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
+  directory.Stamp(before);
+  directory.spelled.clear();
   std::optional<std::vector<NamedEntry>> entries = ReadEntries(hostDirectory);
   if (!entries) {
     directory.listing = nullptr;
     directory.byShown.clear();
     return;
   }
-  if (directory.listing != nullptr) KeepShownNames(directory.listing->entries, *entries);
   auto listing = std::make_shared<Listing>();
+  if (directory.listing != nullptr && ShowsAny(*directory.listing)) {
+    KeepShownNames(directory.listing->entries, *entries);
+    listing->sorted = true;
+  }
   listing->entries = std::move(*entries);
   directory.listing = std::move(listing);
   directory.byShown.clear();
-  directory.device = before.st_dev;
-  directory.inode = before.st_ino;
-  directory.modified = before.st_mtim;
-  directory.changed = before.st_ctim;
-  directory.settled = SettledBefore(before.st_mtim, now) && SettledBefore(before.st_ctim, now);
 }
 
 DirectoryCache::Directory* DirectoryCache::Current(const std::string& hostDirectory) {
@@ -191,11 +251,7 @@ DirectoryCache::Directory* DirectoryCache::Current(const std::string& hostDirect
   std::unique_ptr<Directory>& slot = directories_[hostDirectory];
   if (slot == nullptr) slot = std::make_unique<Directory>();
   Directory& directory = *slot;
-  const bool unchanged = directory.listing != nullptr && directory.settled &&
-                         directory.device == now.st_dev && directory.inode == now.st_ino &&
-                         SameTime(directory.modified, now.st_mtim) &&
-                         SameTime(directory.changed, now.st_ctim);
-  if (!unchanged) Read(hostDirectory, directory, now);
+  if (directory.listing == nullptr || !directory.Unchanged(now)) Read(hostDirectory, directory, now);
   return directory.listing == nullptr ? nullptr : &directory;
 }
 
@@ -203,6 +259,8 @@ void DirectoryCache::Name(const std::string& hostDirectory, Directory& directory
   Listing& listing = *directory.listing;
   if (listing.named) return;
   std::vector<NamedEntry>& entries = listing.entries;
+  if (!listing.sorted) std::sort(entries.begin(), entries.end(), ByHostName);
+  listing.sorted = true;
   // A dangling link is not listed and takes no 8.3 name, unless it had one before.
   std::erase_if(entries, [&](NamedEntry& entry) {
     if (!entry.present || Resolve(hostDirectory, entry)) return false;
@@ -227,15 +285,23 @@ std::optional<std::string> DirectoryCache::LookUp(const std::string& hostDirecto
       }
     }
   }
+  // Hidden names are in no listing, and an alias never begins with a dot.
+  if (folded.empty() || folded.front() == '.') return std::nullopt;
+  if (std::optional<std::optional<std::string>> spelled = LookUpBySpelling(hostDirectory, folded)) {
+    return *spelled;
+  }
   Directory* directory = Current(hostDirectory);
   if (directory == nullptr) return std::nullopt;
-  // Of the names equal under folding, the one shown under it in this run comes first.
+  // Of the names equal under folding, the one shown under it in this run comes first, then the
+  // first in byte order.
   const NamedEntry* first = nullptr;
   for (const NamedEntry& entry : directory->listing->entries) {
     if (!entry.present || !EqualsFolded(entry.hostName, folded)) continue;
-    if (!LeadsSomewhere(hostDirectory, entry)) continue;
-    if (entry.shown.View() == folded) return entry.hostName;
-    if (first == nullptr) first = &entry;
+    if (entry.shown.View() == folded && LeadsSomewhere(hostDirectory, entry)) {
+      return entry.hostName;
+    }
+    if (first != nullptr && first->hostName < entry.hostName) continue;
+    if (LeadsSomewhere(hostDirectory, entry)) first = &entry;
   }
   if (first != nullptr) return first->hostName;
   // Only an alias holds a "~"; for any other name the listing needs no 8.3 names.
@@ -243,6 +309,31 @@ std::optional<std::string> DirectoryCache::LookUp(const std::string& hostDirecto
   Name(hostDirectory, *directory);
   if (const NamedEntry* entry = directory->Shown(folded); entry != nullptr) return entry->hostName;
   return std::nullopt;
+}
+
+std::optional<std::optional<std::string>> DirectoryCache::LookUpBySpelling(
+    const std::string& hostDirectory, const std::string& folded) {
+  // Only a directory of which no name was shown in this run, for a name that is no alias.
+  Directory* kept = Find(hostDirectory);
+  if ((kept != nullptr && kept->listing != nullptr) || folded.find('~') != std::string::npos) {
+    return std::nullopt;
+  }
+  struct stat status {};
+  if (stat(hostDirectory.c_str(), &status) != 0) return std::optional<std::string>();
+  const std::size_t count = SpellingCount(folded, status);
+  if (count == 0) return std::nullopt;
+  std::unique_ptr<Directory>& slot = directories_[hostDirectory];
+  if (slot == nullptr) slot = std::make_unique<Directory>();
+  if (!slot->Unchanged(status)) {
+    slot->spelled.clear();
+    slot->Stamp(status);
+  }
+  for (const auto& [name, found] : slot->spelled) {
+    if (name == folded) return found;
+  }
+  std::optional<std::string> found = FirstSpellingThatExists(hostDirectory, folded, count);
+  if (slot->settled) slot->spelled.emplace_back(folded, found);
+  return found;
 }
 
 std::vector<std::string> DirectoryCache::FoldedMatches(const std::string& hostDirectory,
@@ -257,6 +348,7 @@ std::vector<std::string> DirectoryCache::FoldedMatches(const std::string& hostDi
       matches.push_back(entry.hostName);
     }
   }
+  std::sort(matches.begin(), matches.end());
   return matches;
 }
 

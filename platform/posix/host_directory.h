@@ -22,17 +22,20 @@ namespace posix {
 // `directory` and `name` with one "/" between them.
 std::string JoinHostPath(const std::string& directory, const std::string& name);
 
-// One reading of a directory: its names in byte order, hidden names (those that begin with a
-// dot) left out, with the names that earlier readings of the run saw and that have gone since.
-// Each present entry has its 8.3 name once `named` is set.
+// One reading of a directory: its names, hidden names (those that begin with a dot) left out,
+// with the names that earlier readings of the run showed and that have gone since. The entries
+// are in byte order once `sorted` is set, which a lookup by name does not need; each present
+// entry has its 8.3 name once `named` is set, which implies `sorted`.
 struct Listing {
   std::vector<NamedEntry> entries;
+  bool sorted = false;
   bool named = false;
 };
 
 // The directories that one program has looked into, each kept for the program's whole run. A
-// directory is listed only when a lookup needs more than an exact host name, from the names and
-// types that the listing gives; only a symbolic link, or an entry of unknown type, is looked at
+// directory is listed only when a lookup needs more than an exact host name and more than a few
+// spellings of the name in capitals and small letters would answer, from the names and types
+// that the listing gives; only a symbolic link, or an entry of unknown type, is looked at
 // on its own, to leave out a dangling one. A listing is read again when the directory changed
 // since (or changed so shortly before the reading that a later change could go unseen), and the
 // new reading keeps every 8.3 name already shown. Each program owns one and passes it to
@@ -63,6 +66,10 @@ class DirectoryCache {
   Directory* Current(const std::string& hostDirectory);
   void Read(const std::string& hostDirectory, Directory& directory, const struct stat& before);
   void Name(const std::string& hostDirectory, Directory& directory);
+  // A lookup by case folding answered by trying the name's spellings, for a directory that has
+  // no listing kept; no value when a listing must answer.
+  std::optional<std::optional<std::string>> LookUpBySpelling(const std::string& hostDirectory,
+                                                             const std::string& folded);
 
   std::unordered_map<std::string, std::unique_ptr<Directory>> directories_;
 };

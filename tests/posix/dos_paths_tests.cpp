@@ -29,6 +29,9 @@ class DosPaths : public ::testing::Test {
     folder.Write(".hidden");
     folder.Link(folder.HostPath("Docs"), "link-to-docs");
     folder.Link(folder.HostPath("nowhere"), "dangling");
+    folder.Write("Case/ab");
+    folder.Write("Case/Ab");
+    folder.Link(folder.HostPath("nowhere"), "Case/AB");
   }
 
   // The host path, relative to the folder, that a DOS path below the folder leads to.
@@ -59,6 +62,8 @@ TEST_F(DosPaths, EachComponentIsTheExactNameThenTheFoldedNameThenTheAlias) {
       {"Docs\\report~1.txt", "Docs/Report one.txt"},
       {"Docs\\\\.\\..\\upper.txt", "UPPER.TXT"},
       {"MIXED.TXT", "mixed.Txt"},
+      {"case\\aB", "Case/Ab"},  // the first in byte order that leads somewhere
+      {"CASE\\.AB", std::nullopt},
       {".hidden", ".hidden"},
       {"LINK-T~1\\A.TXT", "link-to-docs/a.txt"},
       {"Docs\\", "Docs"},
