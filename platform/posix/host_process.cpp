@@ -9,15 +9,13 @@
 #include <csignal>
 #include <utility>
 
+#include "platform/shared/tail_words.h"
+
 extern char** environ;
 
 namespace posix {
 
 namespace {
-
-bool IsSeparator(char character) {
-  return character == ' ' || character == '\t';
-}
 
 // Frees the spawn attributes on every way out of SpawnAndWait.
 class SpawnAttributes {
@@ -63,25 +61,9 @@ class SpawnAttributes {
 
 TailWord TakeTailWord(std::string_view tailText) {
   TailWord taken;
-  std::size_t position = 0;
-  while (position < tailText.size() && IsSeparator(tailText[position])) {
-    ++position;
-  }
-  bool inQuotes = false;
-  for (; position < tailText.size(); ++position) {
-    const char character = tailText[position];
-    if (character == '"') {
-      // A quote starts a word even when nothing follows it, so "" gives an empty argument.
-      inQuotes = !inQuotes;
-      taken.found = true;
-    } else if (IsSeparator(character) && !inQuotes) {
-      break;
-    } else {
-      taken.word.push_back(character);
-      taken.found = true;
-    }
-  }
-  taken.rest = tailText.substr(position);
+  taken.rest = tailText;
+  taken.found = tail_words::TakeWord(taken.rest,
+                                     [&taken](char character) { taken.word.push_back(character); });
   return taken;
 }
 

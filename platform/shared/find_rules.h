@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/shared/tail_words.h"
+
 namespace find_rules {
 
 inline constexpr std::string_view kSeparatorLine = "----------";
@@ -45,33 +47,11 @@ inline FindTail SplitFindTail(std::string_view tailText) {
   return split;
 }
 
-inline bool SeparatesFiles(char character) {
-  return character == ' ' || character == '\t';
-}
-
-// Takes the next file name from `rest`, handing each of its characters to `add`: blanks and
-// tabs separate names, double quotes group and are dropped. No when only separators are left.
+// Takes the next file name from `rest`, handing each of its characters to `add`: the files
+// are words of the tail. No when only separators are left.
 template <typename Add>
 bool TakeFileName(std::string_view& rest, Add add) {
-  std::size_t position = 0;
-  while (position < rest.size() && SeparatesFiles(rest[position])) ++position;
-  bool found = false;
-  bool inQuotes = false;
-  for (; position < rest.size(); ++position) {
-    const char character = rest[position];
-    if (character == '"') {
-      // A quote starts a name even when nothing follows it, so "" gives an empty name.
-      inQuotes = !inQuotes;
-      found = true;
-    } else if (SeparatesFiles(character) && !inQuotes) {
-      break;
-    } else {
-      add(character);
-      found = true;
-    }
-  }
-  rest = rest.substr(position);
-  return found;
+  return tail_words::TakeWord(rest, add);
 }
 
 }  // namespace find_rules
