@@ -2,11 +2,14 @@
 #include "platform/posix/file_search.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
 #include <optional>
+#include <utility>
 
 #include "platform/shared/bytes.h"
 #include "platform/posix/dos_paths.h"
@@ -107,10 +110,10 @@ std::vector<FoundEntry> BuiltinMatches(const SearchRequest& request) {
 // The entry for a host file, or none when the search does not take it: attribute 0 takes
 // regular files only; the directory bit adds directories. Devices, pipes and sockets are no
 // files of DOS's.
-std::optional<FoundEntry> HostEntry(const std::string& hostPath, std::string_view shortName,
-                                    Byte attributes) {
+std::optional<FoundEntry> HostEntry(int directory, const std::string& hostPath,
+                                    std::string_view shortName, Byte attributes) {
   struct stat status {};
-  if (stat(hostPath.c_str(), &status) != 0) return std::nullopt;
+  if (fstatat(directory, hostPath.c_str(), &status, 0) != 0) return std::nullopt;
   FoundEntry entry;
   if (S_ISREG(status.st_mode)) {
     entry.attribute = toolkit::kAttributeArchive;
@@ -174,6 +177,25 @@ bool MatchesHostName(std::string_view pattern, std::string_view hostName) {
   return pattern.substr(at) == ".*";
 }
 
+FileSearch::DirectoryHandle::DirectoryHandle(const std::string& hostDirectory)
+    : descriptor_(open(hostDirectory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+
+FileSearch::DirectoryHandle::~DirectoryHandle() {
+  if (descriptor_ >= 0) close(descriptor_);
+}
+
+FileSearch::DirectoryHandle::DirectoryHandle(DirectoryHandle&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)) {}
+
+FileSearch::DirectoryHandle& FileSearch::DirectoryHandle::operator=(
+    DirectoryHandle&& other) noexcept {
+  if (this != &other) {
+    if (descriptor_ >= 0) close(descriptor_);
+    descriptor_ = std::exchange(other.descriptor_, -1);
+  }
+  return *this;
+}
+
 bool FileSearch::FindFirst(DirectoryCache& directories, Byte* area, std::string_view specification,
                            Byte attributes, char currentDrive) {
   const SplitSpecification parts = Split(specification);
@@ -196,6 +218,7 @@ bool FileSearch::FindFirst(DirectoryCache& directories, Byte* area, std::string_
     matches.listing = directories.ReadNamed(directory->hostPath);
     if (matches.listing == nullptr) return false;
     matches.hostDirectory = directory->hostPath;
+    matches.directory = DirectoryHandle(directory->hostPath);
     const std::vector<NamedEntry>& entries = matches.listing->entries;
     for (std::size_t i = 0; i < entries.size(); ++i) {
       if (!entries[i].present || !MayTake(entries[i], attributes)) continue;
@@ -251,8 +274,11 @@ bool FileSearch::Deliver(Byte* area, std::size_t slot, std::uint32_t index) {
       found = matches.builtins[index];
     } else {
       const NamedEntry& entry = matches.listing->entries[matches.entries[index]];
-      found = HostEntry(JoinHostPath(matches.hostDirectory, entry.hostName), entry.shown.View(),
-                        snapshot.header[dos::kAttributeOffset]);
+      const Byte attributes = snapshot.header[dos::kAttributeOffset];
+      found = matches.directory.get() >= 0
+                  ? HostEntry(matches.directory.get(), entry.hostName, entry.shown.View(), attributes)
+                  : HostEntry(AT_FDCWD, JoinHostPath(matches.hostDirectory, entry.hostName),
+                              entry.shown.View(), attributes);
     }
     if (!found) continue;
     snapshot.lastUse = ++useClock_;

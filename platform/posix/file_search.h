@@ -58,11 +58,26 @@ class FileSearch {
   bool FindNext(Byte* area);
 
  private:
+  // An open host directory, in which the status of each entry is taken by its name alone;
+  // closed when the holder goes.
+  class DirectoryHandle {
+   public:
+    DirectoryHandle() = default;
+    explicit DirectoryHandle(const std::string& hostDirectory);
+    ~DirectoryHandle();
+    DirectoryHandle(DirectoryHandle&& other) noexcept;
+    DirectoryHandle& operator=(DirectoryHandle&& other) noexcept;
+    int get() const { return descriptor_; }
+
+   private:
+    int descriptor_ = -1;
+  };
   // The matches of one search: the built-in commands of Z:, or entries of a host directory's
   // listing, whose status is taken only as each is delivered.
   struct MatchList {
     std::vector<FoundEntry> builtins;
     std::string hostDirectory;
+    DirectoryHandle directory;
     std::shared_ptr<const Listing> listing;
     std::vector<std::uint32_t> entries;  // indexes into the listing, in its order
     std::size_t Count() const { return listing == nullptr ? builtins.size() : entries.size(); }

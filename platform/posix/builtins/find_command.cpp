@@ -93,8 +93,9 @@ class LineScanner {
   static constexpr std::size_t kStorageSize = kPageSize + kCarryRoom + kReadSize;
 
   // `header` is printed once the first read has succeeded, so that a source that cannot be read
-  // at all (a directory) prints nothing.
-  ScanResult Scan(int fd, std::string_view header);
+  // at all (a directory) prints nothing. `knownSize` is a regular file's size when it was
+  // opened, or -1.
+  ScanResult Scan(int fd, std::string_view header, off_t knownSize = -1);
 
  private:
   // Where the current line stands at the end of a buffer.
@@ -241,15 +242,21 @@ std::optional<std::size_t> LineScanner::FinishPrintedLine(const char* buffer, st
   return static_cast<std::size_t>(lineBreak - buffer) + 1;
 }
 
-ScanResult LineScanner::Scan(int fd, std::string_view header) {
+ScanResult LineScanner::Scan(int fd, std::string_view header, off_t knownSize) {
   ScanResult result;
   state_ = LineState::kSearching;
   carried_ = 0;
   bufferOffset_ = 0;
   headLost_ = false;
+  off_t readSoFar = 0;
+  bool atEnd = false;
   for (bool firstRead = true;; firstRead = false) {
     const char* const buffer = readArea_ - carried_;
-    const ssize_t got = ReadSome(fd, readArea_, kReadSize);
+    const ssize_t got = atEnd ? 0 : ReadSome(fd, readArea_, kReadSize);
+    // A short read of a file at the size it had is its end: no read is needed to learn so.
+    readSoFar += got > 0 ? got : 0;
+    atEnd = knownSize >= 0 && got >= 0 && static_cast<std::size_t>(got) < kReadSize &&
+            readSoFar >= knownSize;
     if (got < 0) {
       result.failure = errno;
       // A line cut short still ends with a line feed.
@@ -407,11 +414,14 @@ constexpr const char* kOutputItself = "is the file the output goes to; not searc
 
 // Why a named file that is open is not searched, or null when it is searched. Only a file is
 // searched (a directory fails at its first read): a pipe may never end or never be written, a
-// device may never end.
-const char* ReasonNotToSearch(int fd, const OutputTarget& outputFile) {
+// device may never end. `size` becomes a regular file's size, or stays -1.
+const char* ReasonNotToSearch(int fd, const OutputTarget& outputFile, off_t& size) {
   struct stat status {};
   if (fstat(fd, &status) != 0) {
     return nullptr;  // the first read will say what is wrong
+  }
+  if (S_ISREG(status.st_mode)) {
+    size = status.st_size;
   }
   if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
     return find_rules::kDeviceReason.data();
@@ -434,7 +444,8 @@ bool SearchNamedFile(DirectoryCache& directories, LineScanner& scanner, ConsoleO
     ReportProblem(output, name, std::strerror(errno));
     return false;
   }
-  if (const char* reason = ReasonNotToSearch(fd, outputFile); reason != nullptr) {
+  off_t size = -1;
+  if (const char* reason = ReasonNotToSearch(fd, outputFile, size); reason != nullptr) {
     ReportProblem(output, name, reason);
     close(fd);
     return false;
@@ -443,7 +454,7 @@ bool SearchNamedFile(DirectoryCache& directories, LineScanner& scanner, ConsoleO
   scratch.push_back(' ');
   scratch.append(name);
   scratch.push_back('\n');
-  const ScanResult result = scanner.Scan(fd, scratch);
+  const ScanResult result = scanner.Scan(fd, scratch, size);
   close(fd);
   lineFound = lineFound || result.lineFound;
   if (result.failure) {
