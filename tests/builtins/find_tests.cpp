@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,10 +28,17 @@ using test_support::TemporaryFolder;
 // FIND reads this much at a time; the cases below put lines and words across that boundary.
 constexpr std::size_t kReadSize = 256 * 1024;
 
-CapturedRun Find(const std::string& tail, const std::string& input = {}) {
+// FIND maps a regular file of at least this size, a window of it at a time (the smallest window
+// it takes), or reads every file.
+constexpr std::size_t kMapEveryLargeFile = 1;
+constexpr std::size_t kReadEveryFile = SIZE_MAX;
+
+CapturedRun Find(const std::string& tail, const std::string& input = {},
+                 std::size_t mapWindow = kReadEveryFile) {
   return RunCaptured(
       [&] {
         ProgramShare program;
+        program.context.findMapWindow = mapWindow;
         return FindCommand(program.context, tail);
       },
       input);
@@ -255,7 +263,8 @@ TEST(FindCommandTest, AWordHoldingALineFeedIsInNoLine) {
   EXPECT_EQ(run.end.value, 1);
 }
 
-// Files built around the read boundary, each checked against the plain line split.
+// Files built around the read boundary, each checked against the plain line split, read and
+// mapped.
 TEST(FindCommandTest, LinesAndWordsAcrossReadBoundaries) {
   const std::string word = "needle";
   std::string filler;
@@ -295,16 +304,19 @@ TEST(FindCommandTest, LinesAndWordsAcrossReadBoundaries) {
   for (const BoundaryCase& testCase : cases) {
     TemporaryFolder folder;
     const std::string file = folder.Write("big.txt", testCase.contents);
-    const CapturedRun run = Find("\"" + word + "\" " + file);
     const std::string expected = ExpectedLines(testCase.contents, word);
     ASSERT_FALSE(expected.empty()) << testCase.label;
-    EXPECT_TRUE(run.standardOutput == Header(file) + expected) << testCase.label;
-    EXPECT_EQ(run.standardOutput.size(), Header(file).size() + expected.size()) << testCase.label;
-    EXPECT_EQ(run.end.value, 0) << testCase.label;
+    for (const std::size_t window : {kReadEveryFile, kMapEveryLargeFile}) {
+      const CapturedRun run = Find("\"" + word + "\" " + file, {}, window);
+      EXPECT_TRUE(run.standardOutput == Header(file) + expected) << testCase.label << window;
+      EXPECT_EQ(run.standardOutput.size(), Header(file).size() + expected.size())
+          << testCase.label << window;
+      EXPECT_EQ(run.end.value, 0) << testCase.label << window;
+    }
   }
 }
 
-// Random mixtures of short and very long lines, line ends and hits.
+// Random mixtures of short and very long lines, line ends and hits, read and mapped.
 TEST(FindCommandTest, GeneratedFilesMatchAPlainLineSplit) {
   for (unsigned seed = 1; seed <= 6; ++seed) {
     std::mt19937 random(seed);
@@ -328,8 +340,11 @@ TEST(FindCommandTest, GeneratedFilesMatchAPlainLineSplit) {
     }
     TemporaryFolder folder;
     const std::string file = folder.Write("mix.bin", contents);
-    const CapturedRun run = Find("\"" + word + "\" " + file);
-    EXPECT_TRUE(run.standardOutput == Header(file) + ExpectedLines(contents, word)) << seed;
+    for (const std::size_t window : {kReadEveryFile, kMapEveryLargeFile}) {
+      const CapturedRun run = Find("\"" + word + "\" " + file, {}, window);
+      EXPECT_TRUE(run.standardOutput == Header(file) + ExpectedLines(contents, word))
+          << seed << " " << window;
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -34,6 +35,9 @@ struct BuiltinContext {
   ConsoleOutput& output;
   OutputTarget outputTarget{};
   std::unique_ptr<char[]> findStorage{};  // FIND's read area, made at its first run
+  // FIND maps a regular file of at least this many bytes, this many at a time, and reads a
+  // smaller one; so no more of a large file is in memory than this.
+  std::size_t findMapWindow = 16 * 1024 * 1024;
 };
 
 // FIND "word" file...: prints each file's lines that hold the word.

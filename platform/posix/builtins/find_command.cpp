@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/posix/builtins/builtins.h"
+#include "platform/posix/builtins/mapped_file.h"
 #include "platform/posix/builtins/word_search.h"
 #include "platform/posix/console_output.h"
 #include "platform/posix/dos_paths.h"
@@ -83,12 +84,14 @@ struct ScanResult {
 // word turns up later in it, its beginning is read again from the file.
 class LineScanner {
  public:
-  // `storage` holds kStorageSize bytes.
-  LineScanner(std::string_view word, ConsoleOutput& output, char* storage)
+  // `storage` holds kStorageSize bytes; a regular file of at least `mapWindow` bytes is mapped
+  // that many bytes at a time.
+  LineScanner(std::string_view word, ConsoleOutput& output, char* storage, std::size_t mapWindow)
       : pattern_(PrepareWord(word)),
         searchable_(word.find('\n') == std::string_view::npos),
         output_(output),
-        readArea_(AlignedReadArea(storage)) {}
+        readArea_(AlignedReadArea(storage)),
+        mapWindow_(std::max(mapWindow, kSmallestWindow)) {}
 
   static constexpr std::size_t kStorageSize = kPageSize + kCarryRoom + kReadSize;
 
@@ -100,6 +103,12 @@ class LineScanner {
  private:
   // Where the current line stands at the end of a buffer.
   enum class LineState { kSearching, kPrinting };
+  enum class MapOutcome { kSearched, kNotMapped, kFailed };
+  // A window must hold more than the carried part of a line, so that each one gets further.
+  static constexpr std::size_t kSmallestWindow = kReadSize + kCarryRoom;
+
+  bool SearchChunk(int fd, const char* buffer, std::size_t size, ScanResult& result);
+  MapOutcome ScanMapped(int fd, std::string_view header, off_t size, ScanResult& result);
 
   void PrintLineEnd(const char* from, const char* lineBreak);
   bool PrintLostHead(int fd, off_t from, off_t to, ScanResult& result);
@@ -119,6 +128,9 @@ class LineScanner {
   bool searchable_;  // a word that holds a line feed is never inside one line
   ConsoleOutput& output_;
   char* readArea_;  // kReadSize bytes; kCarryRoom bytes in front of it are ours
+  std::size_t mapWindow_;
+  // A mapped window leaves the part of a line to carry where it is: the next window maps it again.
+  bool carryInPlace_ = false;
 
   // Per source.
   LineState state_ = LineState::kSearching;
@@ -170,7 +182,9 @@ void LineScanner::CarryPartialLine(const char* buffer, std::size_t lineStart, st
     }
     keep = std::min(partial, pattern_.word.size() - 1);
   }
-  std::memmove(readArea_ - keep, buffer + size - keep, keep);
+  if (!carryInPlace_) {
+    std::memmove(readArea_ - keep, buffer + size - keep, keep);
+  }
   carried_ = keep;
   bufferOffset_ += static_cast<off_t>(size - keep);
 }
@@ -180,7 +194,9 @@ void LineScanner::CarryPartialLine(const char* buffer, std::size_t lineStart, st
 void LineScanner::PrintUpToNextRead(const char* buffer, std::size_t from, std::size_t size) {
   const std::size_t keep = buffer[size - 1] == '\r' ? 1 : 0;
   output_.Write(buffer + from, size - from - keep);
-  readArea_[-1] = buffer[size - 1];
+  if (!carryInPlace_) {
+    readArea_[-1] = buffer[size - 1];
+  }
   carried_ = keep;
   bufferOffset_ += static_cast<off_t>(size - keep);
   state_ = LineState::kPrinting;
@@ -242,6 +258,70 @@ std::optional<std::size_t> LineScanner::FinishPrintedLine(const char* buffer, st
   return static_cast<std::size_t>(lineBreak - buffer) + 1;
 }
 
+// Searches the data of one read or window: the carried part of a line, then fresh bytes. False
+// when it failed, with the failure in `result`.
+bool LineScanner::SearchChunk(int fd, const char* buffer, std::size_t size, ScanResult& result) {
+  // The carried part of a line holds no whole word, or it would have been printed; only a
+  // word that ends in the fresh input can be new.
+  std::size_t lineStart = 0;
+  std::size_t searchFrom = carried_ - std::min(carried_, pattern_.word.size() - 1);
+  if (state_ == LineState::kPrinting) {
+    const std::optional<std::size_t> nextLine = FinishPrintedLine(buffer, size);
+    if (!nextLine) {
+      return true;
+    }
+    lineStart = searchFrom = *nextLine;
+  }
+  const std::optional<std::size_t> lastLine =
+      PrintLinesWithWord(fd, buffer, size, lineStart, searchFrom, result);
+  if (result.failure) {
+    return false;
+  }
+  if (lastLine) {
+    CarryPartialLine(buffer, *lastLine, size);
+  }
+  return true;
+}
+
+// Searches a regular file of `size` bytes window by window, without copying it. The part of a
+// line that the last window ends in goes to the read area, for the reads that look for bytes
+// the file gained since.
+LineScanner::MapOutcome LineScanner::ScanMapped(int fd, std::string_view header, off_t size,
+                                                ScanResult& result) {
+  const auto page = static_cast<off_t>(PageSize());
+  const ShrinkingFileGuard guard;
+  for (bool first = true;; first = false) {
+    const off_t windowStart = bufferOffset_ - bufferOffset_ % page;
+    const off_t windowEnd = std::min(windowStart + static_cast<off_t>(mapWindow_), size);
+    const MappedWindow window(fd, windowStart, static_cast<std::size_t>(windowEnd - windowStart));
+    if (window.Data() == nullptr) {
+      if (first) {
+        return MapOutcome::kNotMapped;
+      }
+      result.failure = errno;
+      if (state_ == LineState::kPrinting) {
+        output_.Write('\n');
+      }
+      return MapOutcome::kFailed;
+    }
+    if (first) {
+      output_.Write(header);
+    }
+    const bool last = windowEnd == size;
+    carryInPlace_ = !last;
+    const bool searched =
+        SearchChunk(fd, window.Data() + (bufferOffset_ - windowStart),
+                    static_cast<std::size_t>(windowEnd - bufferOffset_), result);
+    carryInPlace_ = false;
+    if (!searched) {
+      return MapOutcome::kFailed;
+    }
+    if (last) {
+      return MapOutcome::kSearched;
+    }
+  }
+}
+
 ScanResult LineScanner::Scan(int fd, std::string_view header, off_t knownSize) {
   ScanResult result;
   state_ = LineState::kSearching;
@@ -249,8 +329,19 @@ ScanResult LineScanner::Scan(int fd, std::string_view header, off_t knownSize) {
   bufferOffset_ = 0;
   headLost_ = false;
   off_t readSoFar = 0;
+  bool headerDue = true;
+  if (knownSize >= static_cast<off_t>(mapWindow_)) {
+    const MapOutcome outcome = ScanMapped(fd, header, knownSize, result);
+    if (outcome == MapOutcome::kFailed) {
+      return result;
+    }
+    if (outcome == MapOutcome::kSearched && lseek(fd, knownSize, SEEK_SET) == knownSize) {
+      readSoFar = knownSize;
+      headerDue = false;
+    }
+  }
   bool atEnd = false;
-  for (bool firstRead = true;; firstRead = false) {
+  for (;; headerDue = false) {
     const char* const buffer = readArea_ - carried_;
     const ssize_t got = atEnd ? 0 : ReadSome(fd, readArea_, kReadSize);
     // A short read of a file at the size it had is its end: no read is needed to learn so.
@@ -265,7 +356,7 @@ ScanResult LineScanner::Scan(int fd, std::string_view header, off_t knownSize) {
       }
       return result;
     }
-    if (firstRead) {
+    if (headerDue) {
       output_.Write(header);
     }
     if (got == 0) {
@@ -277,25 +368,8 @@ ScanResult LineScanner::Scan(int fd, std::string_view header, off_t knownSize) {
       }
       return result;
     }
-    const std::size_t size = carried_ + static_cast<std::size_t>(got);
-    // The carried part of a line holds no whole word, or it would have been printed; only a
-    // word that ends in the fresh input can be new.
-    std::size_t lineStart = 0;
-    std::size_t searchFrom = carried_ - std::min(carried_, pattern_.word.size() - 1);
-    if (state_ == LineState::kPrinting) {
-      const std::optional<std::size_t> nextLine = FinishPrintedLine(buffer, size);
-      if (!nextLine) {
-        continue;
-      }
-      lineStart = searchFrom = *nextLine;
-    }
-    const std::optional<std::size_t> lastLine =
-        PrintLinesWithWord(fd, buffer, size, lineStart, searchFrom, result);
-    if (result.failure) {
+    if (!SearchChunk(fd, buffer, carried_ + static_cast<std::size_t>(got), result)) {
       return result;
-    }
-    if (lastLine) {
-      CarryPartialLine(buffer, *lastLine, size);
     }
   }
 }
@@ -475,7 +549,7 @@ ProcessEnd FindCommand(BuiltinContext& context, std::string_view tailText) {
     return {ProcessEnd::Kind::kExited, kTrouble};
   }
   ConsoleOutput& output = context.output;
-  LineScanner scanner(*request.word, output, FindStorage(context));
+  LineScanner scanner(*request.word, output, FindStorage(context), context.findMapWindow);
   const OutputTarget& outputFile = StandardOutputTarget(context);
   bool lineFound = false;
   bool trouble = false;
