@@ -1,6 +1,7 @@
 // POSIX only. Reading a file through a mapping while the file shrinks under it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -49,7 +50,8 @@ TEST(MappedWindow, OnceTheGuardHasGoneSuchAPageEndsTheProgramAsBefore) {
         (void)touched;
         _exit(0);
       },
-      ::testing::KilledBySignal(SIGBUS), "");
+      // The earlier handling: the default SIGBUS, or a sanitizer's report and abort.
+      [](int status) { return !WIFEXITED(status) || WEXITSTATUS(status) != 0; }, "");
 }
 
 }  // namespace
