@@ -10,6 +10,8 @@ constexpr std::string_view kSystemDriveRoot = "Z:\\";
 constexpr std::string_view kPathEntry = "PATH=";
 constexpr std::string_view kShellEntry = "COMSPEC=";
 constexpr std::string_view kShellDefault = "COMSPEC=Z:\\COMMAND.COM";
+constexpr std::string_view kPathName = "PATH";
+constexpr std::string_view kShellName = "COMSPEC";
 
 bool NeedsQuotes(std::string_view argument) {
   return argument.empty() || argument.find_first_of(kSeparators) != std::string_view::npos ||
@@ -18,6 +20,28 @@ bool NeedsQuotes(std::string_view argument) {
 
 bool StartsWith(std::string_view text, std::string_view start) {
   return text.substr(0, start.size()) == start;
+}
+
+// The name of an environment entry folded as DOS folds it: a to z into A to Z.
+std::string FoldedName(std::string_view entry) {
+  std::string name(entry.substr(0, entry.find('=')));
+  for (char& character : name) {
+    if (character >= 'a' && character <= 'z') character = static_cast<char>(character - 0x20);
+  }
+  return name;
+}
+
+// DOS finds a variable whatever the case of its name, so an entry such as Path=. would stand
+// for PATH, which the host does not read, and win over the rewritten one; an entry without an
+// equals sign that begins either name (an empty one too) ends DOS's lookup and hides them.
+// Neither reaches the block: of these names only PATH and COMSPEC, spelt so, are kept.
+bool HidesPathOrShell(std::string_view entry) {
+  const std::string folded = FoldedName(entry);
+  if (entry.find('=') == std::string_view::npos) {
+    return StartsWith(kPathName, folded) || StartsWith(kShellName, folded);
+  }
+  return (folded == kPathName && !StartsWith(entry, kPathEntry)) ||
+         (folded == kShellName && !StartsWith(entry, kShellEntry));
 }
 
 }  // namespace
@@ -68,6 +92,7 @@ std::string BuildEnvironmentBlock(const char* const* hostEnvironment) {
   bool hasShell = false;
   for (const char* const* entry = hostEnvironment; entry != nullptr && *entry != nullptr; ++entry) {
     const std::string_view text(*entry);
+    if (HidesPathOrShell(text)) continue;
     if (StartsWith(text, kPathEntry)) {
       hasPath = true;
       block += std::string(kPathEntry) + DosPathValue(text.substr(kPathEntry.size()));

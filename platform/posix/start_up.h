@@ -32,7 +32,9 @@ std::string DosPathValue(std::string_view hostPath);
 
 // The environment block: the host's entries in order, each ended by a NUL, and one more NUL.
 // PATH is given its DOS value (and is added when the host has none, so the built-in commands
-// are reached); COMSPEC is added as Z:\COMMAND.COM unless the host sets it.
+// are reached); COMSPEC is added as Z:\COMMAND.COM unless the host sets it. Other spellings
+// of either name (Path, comspec), and entries without an equals sign that would end DOS's
+// lookup before them, are left out.
 std::string BuildEnvironmentBlock(const char* const* hostEnvironment);
 
 }  // namespace posix

@@ -309,6 +309,23 @@ TEST_F(WordhuntFolder, NeverRunsAFindOfTheCurrentDirectory) {
   EXPECT_EQ(folder.Read("ran-from-here"), "");
 }
 
+// DOS reads variable names without case, so another spelling of PATH or COMSPEC must not
+// lead the search into the current directory.
+TEST_F(WordhuntFolder, AnotherSpellingOfPathOrComspecLeadsNowhereElse) {
+  folder.Write("find.com", "#!/bin/sh\ntouch ran-from-here\nexit 3\n", 0755);
+  for (const char* name : {"Path", "path"}) {
+    auto environment = PlainEnvironment();
+    environment[name] = ".";
+    const ToolRun run = RunTool(kWordhunt, {"Canada", "in", "A.TXT"}, folder.Path(), environment);
+    EXPECT_EQ(run.standardOutput, "---------- A.TXT\nCanada is large.\nOttawa, Canada\n") << name;
+  }
+  auto environment = PlainEnvironment();
+  environment["comspec"] = "C:" + folder.Path() + "/find.com";
+  const ToolRun run = RunTool(kTellexit, {"nosuchprogram"}, folder.Path(), environment);
+  EXPECT_EQ(run.standardOutput, ResultLine("nosuchprogram", 127));
+  EXPECT_EQ(folder.Read("ran-from-here"), "");
+}
+
 // A closed standard output ends the tool at its first write; no file that it opens, the trace
 // here, takes the output's place.
 TEST(ClosedOutput, EndsTheToolWithOneLineAndNothingLandsInTheTrace) {

@@ -76,6 +76,10 @@ TEST(EnvironmentBlock, RewritesPathForDosAndAddsTheCommandInterpreter) {
       {{"COMSPEC=C:\\bin\\sh", "PATH="}, "COMSPEC=C:\\bin\\sh\0PATH=Z:\\\0\0"s},
       {{"LANG=C", "NOEQUALS"}, "LANG=C\0NOEQUALS\0PATH=Z:\\\0COMSPEC=Z:\\COMMAND.COM\0\0"s},
       {{}, "PATH=Z:\\\0COMSPEC=Z:\\COMMAND.COM\0\0"s},
+      // DOS would take another spelling for PATH or COMSPEC, or stop its lookup at an entry
+      // without an equals sign that begins the name.
+      {{"Path=.", "path=/x", "comspec=C:\\evil", "PAT", "", "PATH=/bin", "PATHEXT=x"},
+       "PATH=Z:\\;C:\\bin\0PATHEXT=x\0COMSPEC=Z:\\COMMAND.COM\0\0"s},
   };
   for (Case c : cases) {
     c.host.push_back(nullptr);
