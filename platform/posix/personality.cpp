@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,12 @@ namespace posix {
 namespace {
 
 constexpr int kRefusedStatus = 2;
+
+// How many of these tools may run one inside the other. A chain of them (COMSPEC naming a
+// tool, say, which hands "/C" on to itself) would otherwise never end; real nesting is a few
+// levels deep.
+constexpr long kDeepestNesting = 16;
+constexpr const char* kNestingVariable = "DOSNESTING";
 
 std::string ToolName(const char* argument0) {
   const std::string path = argument0 == nullptr ? "tool" : argument0;
@@ -77,6 +84,18 @@ int PrintRequestedText(const std::string& text) {
   return 0;
 }
 
+// The nesting level that this tool's parent left in the environment, and the next one written
+// there for this tool's children. No value when the chain is already as deep as it may go.
+std::optional<long> EnterNesting() {
+  const char* inherited = std::getenv(kNestingVariable);
+  char* end = nullptr;
+  long level = inherited == nullptr ? 0 : std::strtol(inherited, &end, 10);
+  if (inherited != nullptr && (end == inherited || *end != 0 || level < 0)) level = 0;
+  if (level >= kDeepestNesting) return std::nullopt;
+  setenv(kNestingVariable, std::to_string(level + 1).c_str(), 1);
+  return level + 1;
+}
+
 }  // namespace
 
 int RunTool(int argc, char** argv, const ToolDescription& tool,
@@ -89,6 +108,11 @@ int RunTool(int argc, char** argv, const ToolDescription& tool,
   }
   if (request.kind == HostRequest::Kind::kVersion) {
     return PrintRequestedText(std::string(tool.name) + " " + kProjectVersion + "\n");
+  }
+  if (!EnterNesting()) {
+    std::fprintf(stderr, "%s: %ld of these tools already run one inside the other; no further one starts\n",
+                 ToolName(argc > 0 ? argv[0] : nullptr).c_str(), kDeepestNesting);
+    return kRefusedStatus;
   }
   const CommandTail tail = BuildCommandTail(request.arguments);
   // Nothing runs when the arguments cannot reach the tool whole: a cut or re-split command

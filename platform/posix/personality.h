@@ -14,7 +14,8 @@ struct ToolDescription {
 };
 
 // Gives the process's exit status: the tool's return code, or 2 (with one line on standard
-// error, and nothing run) when the arguments cannot be passed in a DOS command tail. --help or
+// error, and nothing run) when the arguments cannot be passed in a DOS command tail or when 16
+// tools already run one inside the other (DOSNESTING counts them). --help or
 // --version alone prints the tool's help or version on standard output instead, with 0.
 int RunTool(int argc, char** argv, const ToolDescription& tool,
             void (*mainRoutine)(toolkit::Services&));

@@ -246,6 +246,26 @@ TEST(TraceFault, ALinkThatAnotherUserPlantedInASharedDirectoryIsNotFollowed) {
   EXPECT_EQ(folder.Read("victim.txt"), "mine\n");
 }
 
+// COMSPEC naming tellexit hands "/C" on from each level to the next; the chain must end.
+TEST(Tellexit, AChainOfToolsEndsAtTheNestingLimitWithAnError) {
+  TemporaryFolder folder;
+  folder.Link(kTellexit, "te");
+  std::string shell = "C:" + folder.Path() + "\\te";
+  for (char& c : shell) c = c == '/' ? '\\' : c;
+  auto environment = PlainEnvironment();
+  environment["COMSPEC"] = shell;
+  const ToolRun run = RunTool(kTellexit, {"nosuchprogram"}, folder.Path(), environment);
+  EXPECT_EQ(CountLines(run.standardError, ""), 1) << run.standardError;
+  EXPECT_NE(run.standardError.find("16 of these tools"), std::string::npos) << run.standardError;
+  int results = 0;
+  for (std::size_t at = 0; (at = run.standardOutput.find("Exit code", at)) != std::string::npos;
+       ++at) {
+    ++results;
+  }
+  EXPECT_EQ(results, 16);
+  EXPECT_NE(run.standardOutput.find(ResultLine("/C", 2)), std::string::npos);
+}
+
 class WordhuntFolder : public ::testing::Test {
  protected:
   void SetUp() override {
