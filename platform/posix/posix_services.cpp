@@ -19,6 +19,9 @@ namespace posix {
 
 namespace {
 
+// What COMMAND gives for a program it cannot find, and so what a request for the command
+// interpreter that cannot be met gives too.
+constexpr std::uint16_t kNotStartedWord = 127;
 constexpr Byte kTextVideoMode = 3;  // 80 by 25 colour text, the mode the console reports
 constexpr std::size_t kTailTextOffset = toolkit::kCommandTailOffset + 1;
 constexpr Byte kDriveC = 2;
@@ -59,6 +62,22 @@ ProcessEnd RunHostProgram(const std::string& hostPath, std::string_view tailText
   return SpawnAndWait(hostPath, arguments, started);
 }
 
+// The value of COMSPEC in an environment block, as the launcher looks it up.
+std::string_view ShellValue(std::string_view block) {
+  constexpr std::string_view kShellEntry = "COMSPEC=";
+  while (!block.empty() && block.front() != '\0') {
+    const std::string_view entry = block.substr(0, block.find('\0'));
+    if (entry.substr(0, kShellEntry.size()) == kShellEntry) return entry.substr(kShellEntry.size());
+    block.remove_prefix(std::min(block.size(), entry.size() + 1));
+  }
+  return {};
+}
+
+void WriteErrorLine(const std::string& line) {
+  const std::string text = line + "\n";
+  [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, text.data(), text.size());
+}
+
 }  // namespace
 
 std::uint16_t ReturnCodeWord(const ProcessEnd& end) {
@@ -73,10 +92,11 @@ std::uint16_t ReturnCodeWord(const ProcessEnd& end) {
 }
 
 PosixServices::PosixServices(std::string_view tailText, std::string environmentBlock,
-                             const char* traceFile, int outputDescriptor)
+                             const char* traceFile, int outputDescriptor, std::string toolName)
     : environmentBlock_(std::move(environmentBlock)),
       trace_(traceFile),
-      console_(outputDescriptor) {
+      console_(outputDescriptor),
+      toolName_(std::move(toolName)) {
   auto& bytes = psp_.bytes;
   std::copy(std::begin(kInt20), std::end(kInt20), bytes.begin());
   const std::size_t length = std::min(tailText.size(), kLongestCommandTail);
@@ -121,6 +141,8 @@ bool PosixServices::LoadAndExecute(const Byte* path, const toolkit::ExecParamete
   const bool started = Execute(path, block, noteStart);
   if (!traced && trace_.IsOn()) trace_.Write(trace::ExecLine(path, block, started));
   trace_.Release();
+  ++requestsSinceFetch_;
+  startedSinceFetch_ = startedSinceFetch_ || started;
   return started;
 }
 
@@ -153,12 +175,28 @@ bool PosixServices::Execute(const Byte* path, const toolkit::ExecParameterBlock&
   return true;
 }
 
+int PosixServices::ExitStatus() const {
+  return exitStatus_ == 0 && workNotDone_ ? 2 : exitStatus_;
+}
+
 void PosixServices::Terminate(Byte returnCode) {
   trace_.Write(trace::TerminateLine(returnCode));
   exitStatus_ = returnCode;
 }
 
+// A caller fetches the return code when its requests are over. When none of them started
+// anything, not even the command interpreter, nothing ran: the word is COMMAND's "not found",
+// and standard error says why, since the caller itself reports no failure.
 std::uint16_t PosixServices::GetReturnCode() {
+  if (requestsSinceFetch_ != 0 && !startedSinceFetch_) {
+    console_.Flush();
+    WriteErrorLine(toolName_ + ": neither the program nor the command interpreter (COMSPEC=" +
+                   std::string(ShellValue(environmentBlock_)) + ") could be started");
+    returnCode_ = kNotStartedWord;
+    workNotDone_ = true;
+  }
+  requestsSinceFetch_ = 0;
+  startedSinceFetch_ = false;
   const std::uint16_t word = returnCode_;
   // DOS hands the word out once; a second read gives 0.
   returnCode_ = 0;

@@ -30,8 +30,9 @@ class PosixServices final : public toolkit::Services {
  public:
   // `tailText` must fit a DOS command tail (see BuildCommandTail); `environmentBlock` is a
   // block as BuildEnvironmentBlock makes it; `traceFile` may be null.
+  // `toolName` begins the lines that the tool writes to standard error.
   PosixServices(std::string_view tailText, std::string environmentBlock, const char* traceFile,
-                int outputDescriptor = 1);
+                int outputDescriptor = 1, std::string toolName = "tool");
 
   void DisplayOutput(Byte character) override;
   void SelectDisk(Byte drive) override;
@@ -51,8 +52,9 @@ class PosixServices final : public toolkit::Services {
   toolkit::ProgramSegmentPrefix& Psp() override { return psp_; }
   toolkit::MemoryLayout Layout() const override { return {kPspSegment, kStackSegment}; }
 
-  // The exit status for the host: the code given to Terminate, 0 when none was given.
-  int ExitStatus() const { return exitStatus_; }
+  // The exit status for the host: the code given to Terminate, 0 when none was given; 2 in
+  // place of 0 when part of the work could not be done and standard error says so.
+  int ExitStatus() const;
   void FlushOutput() { console_.Flush(); }
   char CurrentDrive() const { return currentDrive_; }
   // The directories as this program's run has seen them.
@@ -77,6 +79,12 @@ class PosixServices final : public toolkit::Services {
   char currentDrive_ = 'C';
   std::uint16_t returnCode_ = 0;
   int exitStatus_ = 0;
+  std::string toolName_;
+  // Since the last get-return-code: how many load-and-execute requests came, and whether one
+  // of them started a program.
+  std::size_t requestsSinceFetch_ = 0;
+  bool startedSinceFetch_ = false;
+  bool workNotDone_ = false;
 };
 
 }  // namespace posix

@@ -246,6 +246,30 @@ TEST(TraceFault, ALinkThatAnotherUserPlantedInASharedDirectoryIsNotFollowed) {
   EXPECT_EQ(folder.Read("victim.txt"), "mine\n");
 }
 
+TEST(Tellexit, ACommandThatNeitherItselfNorTheInterpreterCanStartShows127AndSaysSo) {
+  TemporaryFolder folder;
+  folder.Write("plain.txt", "not a program\n", 0644);
+  std::string dosFolder = "C:" + folder.Path();
+  for (char& c : dosFolder) c = c == '/' ? '\\' : c;
+  for (const std::string& shell :
+       {dosFolder + "\\missing.com", std::string(), dosFolder, dosFolder + "\\plain.txt",
+        std::string("/bin/sh")}) {
+    auto environment = PlainEnvironment();
+    environment["COMSPEC"] = shell;
+    const ToolRun run = RunTool(kTellexit, {"nosuchprogram"}, folder.Path(), environment);
+    EXPECT_EQ(run.standardOutput, ResultLine("nosuchprogram", 127)) << shell;
+    EXPECT_EQ(run.standardError,
+              "tellexit: neither the program nor the command interpreter (COMSPEC=" + shell +
+                  ") could be started\n");
+    EXPECT_EQ(run.exitStatus, 2) << shell;
+
+    const ToolRun drive = RunTool(kTellexit, {"A:"}, folder.Path(), environment);
+    EXPECT_EQ(drive.standardOutput, ResultLine("A:", 0)) << shell;
+    EXPECT_EQ(drive.standardError, "") << shell;
+    EXPECT_EQ(drive.exitStatus, 0) << shell;
+  }
+}
+
 // COMSPEC naming tellexit hands "/C" on from each level to the next; the chain must end.
 TEST(Tellexit, AChainOfToolsEndsAtTheNestingLimitWithAnError) {
   TemporaryFolder folder;
