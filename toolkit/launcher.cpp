@@ -90,21 +90,34 @@ bool WalkPath(Program& program, const Byte* name) {
   return false;
 }
 
+// Does the name hold a blank or a tab, at which the interpreter would end it?
+bool HoldsBlank(const Byte* name) {
+  for (; *name != 0; ++name) {
+    if (*name == ' ' || *name == '\t') return true;
+  }
+  return false;
+}
+
 // Builds the command interpreter's tail from the second byte of pathBuffer: "/C", a blank,
 // the name, a blank, then the caller's tail text as it was formed, up to and including its NUL.
+// A name with a blank goes between double quotes, so that the interpreter reads it as one
+// word rather than a shorter name followed by arguments; a DOS name never holds one.
 bool BuildShellTail(ToolkitState& state, const Byte* name, const Byte* tailText) {
-  // The count byte, "/C", two blanks and the NUL come on top of the name and the text. A shell
-  // tail that would not fit is not built at all: the interpreter would run another command
-  // line than the caller's.
-  const std::size_t needed = 1 + 2 + 1 + LengthWithin(name, kPathBufferSize) + 1 +
-                             LengthWithin(tailText, kPathBufferSize) + 1;
+  const bool quoted = HoldsBlank(name);
+  // The count byte, "/C", two blanks, the quotes and the NUL come on top of the name and the
+  // text. A shell tail that would not fit is not built at all: the interpreter would run
+  // another command line than the caller's.
+  const std::size_t needed = 1 + 2 + 1 + (quoted ? 2U : 0U) + LengthWithin(name, kPathBufferSize) +
+                             1 + LengthWithin(tailText, kPathBufferSize) + 1;
   if (needed > kPathBufferSize) return false;
   Byte* at = state.pathBuffer.data() + 1;
   *at++ = '/';
   *at++ = 'C';
   *at++ = ' ';
-  at = CopyText(name, at);
-  at[-1] = ' ';
+  if (quoted) *at++ = '"';
+  at = CopyText(name, at) - 1;
+  if (quoted) *at++ = '"';
+  *at++ = ' ';
   CopyText(tailText, at);
   return true;
 }

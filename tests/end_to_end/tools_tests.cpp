@@ -120,6 +120,23 @@ TEST(Tellexit, ReportsTheCodeOfAProgramReachedInEveryWay) {
   }
 }
 
+// A name with a blank is one name all the way to the program, never a shorter name with an
+// argument.
+TEST(Tellexit, RunsTheProgramThatANameWithABlankNames) {
+  TemporaryFolder folder;
+  const std::string bin = folder.MakeDirectory("bin");
+  folder.Write("bin/two words", "#!/bin/sh\nexit 8\n", 0755);
+  folder.Write("bin/two", "#!/bin/sh\nexit 6\n", 0755);
+  folder.Write("sp ace/prog", "#!/bin/sh\nexit 5\n", 0755);
+  const std::vector<std::pair<std::string, int>> cases = {
+      {"two words", 8}, {folder.Path() + "/sp ace/prog", 5}, {"sp ace\\prog", 5}};
+  for (const auto& [name, code] : cases) {
+    const ToolRun run = RunTool(kTellexit, {name}, folder.Path(), PlainEnvironment(bin));
+    EXPECT_EQ(run.standardOutput, ResultLine(name, code)) << name;
+    EXPECT_EQ(run.standardError, "") << name;
+  }
+}
+
 TEST(Tellexit, RunsTheBuiltInKeyReaderWithStandardInput) {
   TemporaryFolder folder;
   const ToolRun run = RunTool(kTellexit, {"INCHAR"}, folder.Path(), PlainEnvironment(), "A");

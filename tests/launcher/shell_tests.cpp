@@ -35,6 +35,17 @@ TEST(RunThroughShell, TheInterpreterGetsSlashCTheNameAndTheCallersTail) {
   EXPECT_TRUE(blockSet);
 }
 
+// The interpreter splits its command line at blanks; a name that holds one reaches it whole.
+TEST(RunThroughShell, ANameWithABlankReachesTheInterpreterInQuotes) {
+  LauncherBench bench;
+  bench.AddChild("C:\\COMMAND.COM");
+  bench.RunFromHost("two words", " x \r", [](Program&) {});
+  ASSERT_EQ(bench.handed.size(), 1U);
+  // 11h, then "/C \"two words\"  x" and the carriage return.
+  EXPECT_EQ(Hex(bench.handed[0].commandTail),
+            "11 2F 43 20 22 74 77 6F 20 77 6F 72 64 73 22 20 20 78 0D");
+}
+
 // The interpreter's path is COMSPEC's value up to the first blank or slash; the rest of the
 // value is for the interpreter, not part of its name.
 TEST(RunThroughShell, TheInterpreterPathIsComspecCutAtABlankOrSlash) {
