@@ -3,7 +3,8 @@
 // Usage: WORDHUNT word [filler] [filespec]. The word is argument 1, the filler argument 2 is
 // never read, and argument 3 is the file specification ("*.*" when it is missing). For each
 // matching file `find` runs once with the tail: a blank, the word between double quotes, a
-// blank and the file's path. The search state lives across every run because it is saved
+// blank and the file's path (itself between double quotes when it holds a blank or a quote,
+// so that `find` reads it as one file). The search state lives across every run because it is saved
 // before the tail is built over transferArea and restored afterwards.
 #include "wordhunt/wordhunt.h"
 
@@ -12,6 +13,7 @@
 
 #include "toolkit/console.h"
 #include "toolkit/enumeration.h"
+#include "toolkit/find_tail.h"
 #include "toolkit/frame.h"
 #include "toolkit/launcher.h"
 #include "toolkit/text.h"
@@ -88,9 +90,10 @@ void SearchFile(Program& program, WordhuntData& data) {
   const Byte* word = state.args[0];
   const Byte* file = data.currentFile.data();
   // A word and path that the tail cannot carry are skipped: `find` runs only with the whole
-  // word and the whole path, never with a shortened one.
+  // word and the whole path, never with a shortened one. The path counts with the quotes
+  // that FIND needs to read it as one file name.
   const std::size_t wordLength = toolkit::LengthWithin(word, kTailRoom);
-  if (wordLength + toolkit::LengthWithin(file, kTailRoom) + kTailFrame > kTailRoom) return;
+  if (wordLength + toolkit::FindFileNameLength(file) + kTailFrame > kTailRoom) return;
   SaveSearchState(program, data);
   Byte* tailText = state.transferArea.data() + 1;
   toolkit::CopyText(AsText(kDoubleQuote), state.scratch.data());
@@ -99,8 +102,8 @@ void SearchFile(Program& program, WordhuntData& data) {
   toolkit::CopyText(AsText(kBlank), tailText);
   toolkit::AppendText(state.scratch.data(), tailText);
   toolkit::AppendText(AsText(kBlank), tailText);
-  toolkit::AppendText(file, tailText);
-  toolkit::AppendText(AsText(kBlank), tailText);
+  Byte* at = toolkit::WriteFindFileName(file, tailText + toolkit::LengthWithin(tailText, kTailRoom));
+  toolkit::CopyText(AsText(kBlank), at);
   toolkit::AppendText(AsText(kCarriageReturn), tailText);
   toolkit::RunProgram(program, AsText(kFindName), tailText);
   RestoreSearchState(program, data);

@@ -1,6 +1,7 @@
 // Portable. How the programs of this project that take file names or arguments from a command
 // tail split it (the built-in commands of Z: on Linux and FIND.COM on DOS): blanks and tabs
-// separate words, double quotes group and are dropped, and nothing else is interpreted.
+// separate words, double quotes group and are dropped (two in a row inside them stand for one),
+// and nothing else is interpreted.
 #pragma once
 
 #include <string_view>
@@ -21,7 +22,11 @@ bool TakeWord(std::string_view& rest, Add add) {
   bool inQuotes = false;
   for (; position < rest.size(); ++position) {
     const char character = rest[position];
-    if (character == '"') {
+    if (character == '"' && inQuotes && position + 1 < rest.size() && rest[position + 1] == '"') {
+      // Inside quotes two in a row stand for one, so that a word can hold a double quote.
+      add(character);
+      ++position;
+    } else if (character == '"') {
       // A quote starts a word even when nothing follows it, so "" gives an empty word.
       inQuotes = !inQuotes;
       found = true;

@@ -353,6 +353,33 @@ TEST_F(WordhuntFolder, SearchesEveryMatchingFileInItsOwnRun) {
   }
 }
 
+// A path with a blank or a quote is one file for FIND: never the files that its pieces name,
+// and never no file at all, which would make FIND read its input instead.
+TEST_F(WordhuntFolder, APathWithABlankOrAQuoteIsSearchedAsOneFile) {
+  folder.Write("my dir/a.txt", "Canada in my dir\n");
+  folder.Write("my", "Canada WRONG my\n");
+  folder.Write("dir/a.txt", "Canada WRONG dir\n");
+  folder.Write("x\"y/a.txt", "Canada in x quote y\n");
+  struct Case {
+    std::string files;
+    std::string output;
+  };
+  const std::vector<Case> cases = {
+      {"my dir", "---------- my dir\\A.TXT\nCanada in my dir\n"},
+      {"x\"y", "---------- x\"y\\A.TXT\nCanada in x quote y\n"},
+      {"my dir\\a.txt", "---------- my dir\\A.TXT\nCanada in my dir\n"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = Wordhunt({"Canada", "in", c.files});
+    EXPECT_EQ(run.standardOutput, c.output) << c.files;
+    EXPECT_EQ(run.standardError, "") << c.files;
+  }
+  const ToolRun quote =
+      RunTool(kWordhunt, {"Canada", "in", "\""}, folder.Path(), PlainEnvironment(), "Canada\n");
+  EXPECT_EQ(quote.standardOutput, "");
+  EXPECT_EQ(quote.standardError, "FIND: \": No such file or directory\n");
+}
+
 // A name longer than 8.3 is never cut to the name of another file (A.TXT here).
 TEST_F(WordhuntFolder, AWildcardOrANameThatMatchesNothingIsHandedToFindAsTyped) {
   for (const char* files : {"*.XYZ", "A.TXTX", "A.TXT.OLD"}) {

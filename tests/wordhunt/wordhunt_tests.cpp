@@ -191,9 +191,10 @@ TEST_F(Wordhunt, ASpecificationWithoutMatchIsHandedToFindOnceAsTyped) {
           {"Canada in C:\\NODIR\\*.*", {Searched("Canada", "C:\\NODIR\\*.*")}},
           {"Canada in HIDDEN.DOC", {Searched("Canada", "HIDDEN.DOC")}},
           {"Canada in C:/NODIR/", {Searched("Canada", "C:/NODIR/")}},
-          // A single blank is refused by the search; the blank itself becomes the file, and the
-          // launcher's trimming leaves only the leading blank and the quoted word.
-          {"Canada in \" \"", {" \"Canada\""}},
+          // A single blank is refused by the search and becomes the file. It goes between
+          // quotes, as every path with a blank does, so `find` is given that file rather than
+          // none, which would make it read its input.
+          {"Canada in \" \"", {" \"Canada\" \" \""}},
       },
       [this](const std::string& line) { return Hunt(line); });
 }
