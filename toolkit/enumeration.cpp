@@ -18,6 +18,7 @@ namespace {
 
 constexpr Byte kAllFiles[] = {'*', '.', '*', 0};
 constexpr Byte kOrdinaryFiles = 0;  // attribute mask: no hidden, system, label or directory
+constexpr std::size_t kLongestDosName = 12;  // eight characters, a full stop and three more
 
 bool IsDirectoryEnd(Byte character) {
   return character == ':' || character == '\\' || character == '/';
@@ -41,14 +42,38 @@ void EndSearch(Program& program) {
 
 // Puts the found name behind the directory part. A name that would not fit in pathBuffer behind
 // that directory part is not placed (and no shortened path is ever made of it): the caller skips
-// that match and goes on to the next.
+// that match, which is reported, and goes on to the next.
 bool PlaceFoundName(Program& program) {
   ToolkitState& state = program.state;
   const Byte* found = state.transferArea.data() + kFoundNameOffset;
   const std::size_t length = LengthWithin(found, kFoundNameSize);
-  if (length == kFoundNameSize || state.nameStart + length >= kPathBufferSize) return false;
+  if (length == kFoundNameSize) return false;
+  if (state.nameStart + length >= kPathBufferSize) {
+    program.dos.ReportLimit(Limit::kPathLength, state.pathBuffer.data(), state.nameStart, found);
+    return false;
+  }
   std::copy_n(found, length + 1, state.pathBuffer.begin() + state.nameStart);
   return true;
+}
+
+// nameStart behind the last colon, backslash or "/" of the path in pathBuffer.
+void TakeNameStart(ToolkitState& state) {
+  state.nameStart = 0;
+  for (std::size_t at = 0; at < kPathBufferSize && state.pathBuffer[at] != 0; ++at) {
+    if (IsDirectoryEnd(state.pathBuffer[at])) state.nameStart = static_cast<std::uint16_t>(at + 1);
+  }
+}
+
+// A directory part that leaves no room for the longest 8.3 name behind it is written in its 8.3
+// form where the machine has a shorter one (a host's long names); a DOS path stays as it is.
+void MakeRoomForNames(Program& program) {
+  ToolkitState& state = program.state;
+  if (state.nameStart + kLongestDosName < kPathBufferSize) return;
+  if (!program.dos.ShortenPath(state.pathBuffer.data(), state.nameStart, state.pathBuffer.data(),
+                               kPathBufferSize)) {
+    return;
+  }
+  TakeNameStart(state);
 }
 
 // Asks find-next until a match can be placed in pathBuffer.
@@ -74,19 +99,30 @@ bool AppendAllFiles(ToolkitState& state, std::size_t at) {
   return true;
 }
 
+// A specification too long for pathBuffer, written there with its directory part in the 8.3
+// form where the machine has a shorter one. No when there is none, or it does not fit either.
+bool ShortenSpecification(Program& program, const Byte* specification) {
+  std::size_t directoryLength = 0;
+  for (std::size_t at = 0; specification[at] != 0; ++at) {
+    if (IsDirectoryEnd(specification[at])) directoryLength = at + 1;
+  }
+  return directoryLength != 0 && program.dos.ShortenPath(specification, directoryLength,
+                                                         program.state.pathBuffer.data(),
+                                                         kPathBufferSize);
+}
+
 // The specification copied into pathBuffer, with nameStart behind its last colon, backslash or
 // "/", and "*.*" behind a final backslash or "/". A specification that does not fit, with the
 // "*.*" it needs, is refused as a whole: a shortened copy would name another file.
-bool CopySpecification(ToolkitState& state, const Byte* specification) {
+bool CopySpecification(Program& program, const Byte* specification) {
+  ToolkitState& state = program.state;
   const std::size_t length = LengthWithin(specification, kPathBufferSize);
-  if (length == kPathBufferSize) return false;
-  state.nameStart = 0;
-  for (std::size_t at = 0; at <= length; ++at) {
-    state.pathBuffer[at] = specification[at];
-    if (IsDirectoryEnd(specification[at])) state.nameStart = static_cast<std::uint16_t>(at + 1);
-  }
-  if (length != 0 && (specification[length - 1] == '\\' || specification[length - 1] == '/')) {
-    return AppendAllFiles(state, length);
+  if (length == kPathBufferSize && !ShortenSpecification(program, specification)) return false;
+  if (length != kPathBufferSize) std::copy_n(specification, length + 1, state.pathBuffer.begin());
+  TakeNameStart(state);
+  const std::size_t end = LengthWithin(state.pathBuffer.data(), kPathBufferSize);
+  if (end != 0 && (state.pathBuffer[end - 1] == '\\' || state.pathBuffer[end - 1] == '/')) {
+    return AppendAllFiles(state, end);
   }
   return true;
 }
@@ -101,6 +137,17 @@ bool TakeAsDirectory(ToolkitState& state) {
   return AppendAllFiles(state, end + 1);
 }
 
+// TakeAsDirectory, with the directory in its 8.3 form when the machine has a shorter one and
+// the path as it stands leaves no room for the backslash and "*.*".
+bool TakeAsShortDirectory(Program& program) {
+  ToolkitState& state = program.state;
+  if (TakeAsDirectory(state)) return true;
+  const std::size_t end = LengthWithin(state.pathBuffer.data(), kPathBufferSize);
+  return program.dos.ShortenPath(state.pathBuffer.data(), end, state.pathBuffer.data(),
+                                 kPathBufferSize) &&
+         TakeAsDirectory(state);
+}
+
 }  // namespace
 
 bool FirstMatch(Program& program, const Byte* specification) {
@@ -109,10 +156,11 @@ bool FirstMatch(Program& program, const Byte* specification) {
   if (specification[0] == 0 || (specification[0] == ' ' && specification[1] == 0)) return false;
   // A specification too long for pathBuffer is searched for nowhere; like one that found
   // nothing, it abandons any search under way.
-  if (!CopySpecification(state, specification)) {
+  if (!CopySpecification(program, specification)) {
     EndSearch(program);
     return false;
   }
+  MakeRoomForNames(program);
   while (true) {
     if (program.dos.FindFirst(state.pathBuffer.data(), kOrdinaryFiles)) {
       if (PlaceFoundName(program) || NextPlacedMatch(program)) return true;
@@ -120,10 +168,11 @@ bool FirstMatch(Program& program, const Byte* specification) {
       return false;
     }
     // The directory retry's own name part is "*.*", so it happens at most once.
-    if (NamePartHoldsWildcard(state) || !TakeAsDirectory(state)) {
+    if (NamePartHoldsWildcard(state) || !TakeAsShortDirectory(program)) {
       EndSearch(program);
       return false;
     }
+    MakeRoomForNames(program);
   }
 }
 

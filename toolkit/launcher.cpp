@@ -58,11 +58,26 @@ bool FormCommandTail(ToolkitState& state, Byte* tailText) {
   return true;
 }
 
-// Tries the name just as it was given.
+// The characters of a program name, however many: the caller's buffer holds it whole.
+std::size_t NameLength(const Byte* name) {
+  std::size_t length = 0;
+  while (name[length] != 0) ++length;
+  return length;
+}
+
+// Tries the name just as it was given. One that leaves no room for an extension is tried in
+// its 8.3 form when the machine has a shorter one (a host's long names); a DOS name stays as
+// it is.
 bool TryName(Program& program, const Byte* name) {
+  Byte* path = program.state.pathBuffer.data();
+  const std::size_t length = LengthWithin(name, kPathBufferSize);
+  if (length + kExtensionLength >= kPathBufferSize &&
+      program.dos.ShortenPath(name, NameLength(name), path, kPathBufferSize)) {
+    return TryCandidate(program);
+  }
   // A name that does not fit pathBuffer with its NUL is not tried: a cut name is another file.
-  if (LengthWithin(name, kPathBufferSize) == kPathBufferSize) return false;
-  CopyText(name, program.state.pathBuffer.data());
+  if (length == kPathBufferSize) return false;
+  CopyText(name, path);
   return TryCandidate(program);
 }
 
@@ -90,12 +105,17 @@ bool WalkPath(Program& program, const Byte* name) {
   return false;
 }
 
-// Does the name hold a blank or a tab, at which the interpreter would end it?
-bool HoldsBlank(const Byte* name) {
+// Does the name hold the character?
+bool Holds(const Byte* name, Byte character) {
   for (; *name != 0; ++name) {
-    if (*name == ' ' || *name == '\t') return true;
+    if (*name == character) return true;
   }
   return false;
+}
+
+// Does the name hold a blank or a tab, at which the interpreter would end it?
+bool HoldsBlank(const Byte* name) {
+  return Holds(name, ' ') || Holds(name, '\t');
 }
 
 // Builds the command interpreter's tail from the second byte of pathBuffer: "/C", a blank,
@@ -103,6 +123,9 @@ bool HoldsBlank(const Byte* name) {
 // A name with a blank goes between double quotes, so that the interpreter reads it as one
 // word rather than a shorter name followed by arguments; a DOS name never holds one.
 bool BuildShellTail(ToolkitState& state, const Byte* name, const Byte* tailText) {
+  // The interpreter drops every double quote of its command line: a name holding one would
+  // reach it as another name.
+  if (Holds(name, '"')) return false;
   const bool quoted = HoldsBlank(name);
   // The count byte, "/C", two blanks, the quotes and the NUL come on top of the name and the
   // text. A shell tail that would not fit is not built at all: the interpreter would run
@@ -117,6 +140,29 @@ bool BuildShellTail(ToolkitState& state, const Byte* name, const Byte* tailText)
   if (quoted) *at++ = '"';
   at = CopyText(name, at) - 1;
   if (quoted) *at++ = '"';
+  *at++ = ' ';
+  CopyText(tailText, at);
+  return true;
+}
+
+// BuildShellTail with the name in its 8.3 form, when the machine has a shorter one that makes
+// the shell tail fit.
+bool BuildShortShellTail(Program& program, const Byte* name, const Byte* tailText) {
+  ToolkitState& state = program.state;
+  const std::size_t tailLength = LengthWithin(tailText, kPathBufferSize);
+  // The count byte, "/C" and a blank before the name; a blank, the text and its NUL behind it.
+  constexpr std::size_t kInFront = 1 + 2 + 1;
+  if (kInFront + 1 + tailLength + 1 >= kPathBufferSize) return false;
+  Byte* at = state.pathBuffer.data() + kInFront;
+  const std::size_t room = kPathBufferSize - kInFront - 1 - tailLength;
+  if (!program.dos.ShortenPath(name, NameLength(name), at, room)) {
+    return false;
+  }
+  if (Holds(at, ' ') || Holds(at, '\t') || Holds(at, '"')) return false;
+  state.pathBuffer[1] = '/';
+  state.pathBuffer[2] = 'C';
+  state.pathBuffer[3] = ' ';
+  while (*at != 0) ++at;
   *at++ = ' ';
   CopyText(tailText, at);
   return true;
@@ -190,7 +236,13 @@ void RunProgram(Program& program, const Byte* name, Byte* tailText) {
   FillFcbs(program, tailText);
 
   if (!TryName(program, name) && !WalkPath(program, name)) {
-    if (BuildShellTail(state, name, tailText)) RunThroughShell(program);
+    if (BuildShellTail(state, name, tailText) || BuildShortShellTail(program, name, tailText)) {
+      RunThroughShell(program);
+    } else {
+      // Nothing that DOS could be handed names the program whole; saying so is the only
+      // outcome that neither runs another program nor passes for a run.
+      program.dos.ReportLimit(Limit::kProgramName, name, 0, name);
+    }
   }
   state.returnCode = program.dos.GetReturnCode();
 }

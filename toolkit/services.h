@@ -67,6 +67,14 @@ inline constexpr std::size_t kFoundAttributeOffset = 0x15;
 inline constexpr std::size_t kFoundNameOffset = 0x1E;
 inline constexpr std::size_t kFoundNameSize = 13;
 
+// The limits of the fixed buffers that a program reports when they keep it from doing part of
+// its work, rather than acting on a shortened name.
+enum class Limit : Byte {
+  kPathLength,   // the path does not fit the 64 bytes of a DOS path with its NUL
+  kCommandTail,  // with the rest of its command tail, the path does not fit 126 characters
+  kProgramName,  // the name cannot be passed whole as a candidate path or to the interpreter
+};
+
 class Services {
  public:
   virtual ~Services() = default;
@@ -84,6 +92,18 @@ class Services {
   // 4Eh and 4Fh fill the area given to SetTransferAddress, which must hold 128 bytes.
   virtual bool FindFirst(const Byte* specification, Byte attributes) = 0;
   virtual bool FindNext() = 0;
+
+  // Not in DOS 2, whose names are 8.3 already. Writes `path` to `output` (`size` bytes) with
+  // its first `length` characters, which name an existing file or directory, in their 8.3
+  // form and the rest as it is, when that is shorter and fits with its NUL. No, and `output`
+  // untouched, otherwise. `path` and `output` may be the same buffer.
+  virtual bool ShortenPath(const Byte* path, std::size_t length, Byte* output,
+                           std::size_t size) = 0;
+  // Not a DOS call: tells the user, on the error output, that `limit` kept the program from
+  // working on a name (its first `headLength` characters at `head`, then the NUL-ended
+  // `rest`), which was therefore left alone.
+  virtual void ReportLimit(Limit limit, const Byte* head, std::size_t headLength,
+                           const Byte* rest) = 0;
 
   // BIOS video, interrupt 10h.
   virtual void TeletypeOutput(Byte character) = 0;                       // 0Eh

@@ -61,10 +61,13 @@ void PrintUsage(Program& program) {
 
 // The file's path into currentFile, then one run of `find` on it. A match always fits, since
 // pathBuffer holds no more than currentFile; only a specification handed on as typed can be
-// longer. Such a path is skipped: nothing runs for it, as `find` must never be given a
-// shortened path that names a different file.
+// longer. Such a path is skipped, and reported: nothing runs for it, as `find` must never be
+// given a shortened path that names a different file.
 void SearchPath(Program& program, WordhuntData& data, const Byte* path) {
-  if (!CopyIfFits(path, data.currentFile.data(), data.currentFile.size())) return;
+  if (!CopyIfFits(path, data.currentFile.data(), data.currentFile.size())) {
+    program.dos.ReportLimit(toolkit::Limit::kPathLength, path, 0, path);
+    return;
+  }
   SearchFile(program, data);
 }
 
@@ -89,11 +92,14 @@ void SearchFile(Program& program, WordhuntData& data) {
   toolkit::ToolkitState& state = program.state;
   const Byte* word = state.args[0];
   const Byte* file = data.currentFile.data();
-  // A word and path that the tail cannot carry are skipped: `find` runs only with the whole
-  // word and the whole path, never with a shortened one. The path counts with the quotes
-  // that FIND needs to read it as one file name.
+  // A word and path that the tail cannot carry are skipped, and reported: `find` runs only
+  // with the whole word and the whole path, never with a shortened one. The path counts with
+  // the quotes that FIND needs to read it as one file name.
   const std::size_t wordLength = toolkit::LengthWithin(word, kTailRoom);
-  if (wordLength + toolkit::FindFileNameLength(file) + kTailFrame > kTailRoom) return;
+  if (wordLength + toolkit::FindFileNameLength(file) + kTailFrame > kTailRoom) {
+    program.dos.ReportLimit(toolkit::Limit::kCommandTail, file, 0, file);
+    return;
+  }
   SaveSearchState(program, data);
   Byte* tailText = state.transferArea.data() + 1;
   toolkit::CopyText(AsText(kDoubleQuote), state.scratch.data());

@@ -2,6 +2,7 @@
 #include "platform/dos/dos_services.h"
 
 #include "platform/dos/dos_calls.h"
+#include "platform/shared/limit_reason.h"
 
 // The paragraph-aligned top of the stack that the start-up code set, from the linker script.
 extern "C" toolkit::Byte __stack_top[];
@@ -139,6 +140,29 @@ bool DosServices::FindFirst(const Byte* specification, Byte attributes) {
                : "c"(std::uint16_t{attributes}), "d"(NearOffset(specification))
                : "memory");
   return !failed;
+}
+
+// Every name on DOS is 8.3 already: there is no shorter form.
+bool DosServices::ShortenPath(const toolkit::Byte*, std::size_t, toolkit::Byte*, std::size_t) {
+  return false;
+}
+
+// One line on the standard error handle, which DOS sends to the console.
+void DosServices::ReportLimit(toolkit::Limit limit, const toolkit::Byte* head,
+                              std::size_t headLength, const toolkit::Byte* rest) {
+  std::size_t restLength = 0;
+  while (rest[restLength] != 0) ++restLength;
+  const char* reason = limits::LimitReason(limit);
+  std::size_t reasonLength = 0;
+  while (reason[reasonLength] != 0) ++reasonLength;
+  static constexpr toolkit::Byte kBetween[] = {':', ' '};
+  static constexpr toolkit::Byte kLineEnd[] = {'\r', '\n'};
+  WriteHandle(kStandardError, head, static_cast<std::uint16_t>(headLength));
+  WriteHandle(kStandardError, rest, static_cast<std::uint16_t>(restLength));
+  WriteHandle(kStandardError, kBetween, sizeof kBetween);
+  WriteHandle(kStandardError, reinterpret_cast<const toolkit::Byte*>(reason),
+              static_cast<std::uint16_t>(reasonLength));
+  WriteHandle(kStandardError, kLineEnd, sizeof kLineEnd);
 }
 
 bool DosServices::FindNext() {

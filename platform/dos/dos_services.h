@@ -27,6 +27,10 @@ class DosServices final : public toolkit::Services {
   std::uint16_t GetReturnCode() override;
   bool FindFirst(const toolkit::Byte* specification, toolkit::Byte attributes) override;
   bool FindNext() override;
+  bool ShortenPath(const toolkit::Byte* path, std::size_t length, toolkit::Byte* output,
+                   std::size_t size) override;
+  void ReportLimit(toolkit::Limit limit, const toolkit::Byte* head, std::size_t headLength,
+                   const toolkit::Byte* rest) override;
   void TeletypeOutput(toolkit::Byte character) override;
   toolkit::Byte GetVideoMode() override;
   void SetVideoMode(toolkit::Byte mode) override;

@@ -32,22 +32,6 @@ std::vector<std::string_view> SplitComponents(std::string_view path) {
   return components;
 }
 
-std::optional<std::string> HostWorkingDirectory() {
-  std::vector<char> buffer(256);
-  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE) return std::nullopt;
-    buffer.resize(buffer.size() * 2);
-  }
-  return std::string(buffer.data());
-}
-
-// The parent of an absolute host path; the root is its own parent, as under DOS.
-std::string ParentOf(const std::string& hostPath) {
-  const std::size_t slash = hostPath.rfind('/');
-  if (slash == 0 || slash == std::string::npos) return "/";
-  return hostPath.substr(0, slash);
-}
-
 bool IsDirectory(const std::string& hostPath) {
   struct stat status {};
   return stat(hostPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
@@ -126,6 +110,22 @@ bool IsRunnable(const std::string& hostPath, std::string_view name) {
 }
 
 }  // namespace
+
+std::optional<std::string> HostWorkingDirectory() {
+  std::vector<char> buffer(256);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return std::nullopt;
+    buffer.resize(buffer.size() * 2);
+  }
+  return std::string(buffer.data());
+}
+
+// The parent of an absolute host path; the root is its own parent, as under DOS.
+std::string ParentOf(const std::string& hostPath) {
+  const std::size_t slash = hostPath.rfind('/');
+  if (slash == 0 || slash == std::string::npos) return "/";
+  return hostPath.substr(0, slash);
+}
 
 bool HasBatchExtension(std::string_view name) {
   const std::size_t dot = name.rfind('.');

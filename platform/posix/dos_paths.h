@@ -41,6 +41,12 @@ std::optional<std::string> ResolveComponent(DirectoryCache& directories,
                                             const std::string& hostDirectory,
                                             std::string_view component);
 
+// The host's working directory; no value when it cannot be read.
+std::optional<std::string> HostWorkingDirectory();
+
+// The parent of an absolute host path; the root is its own parent, as under DOS.
+std::string ParentOf(const std::string& hostPath);
+
 // Does the name end in the extension BAT, letters in any case? Such a file runs as a script.
 bool HasBatchExtension(std::string_view name);
 

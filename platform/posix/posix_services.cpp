@@ -12,7 +12,9 @@
 
 #include "platform/posix/builtins/builtins.h"
 #include "platform/posix/dos_paths.h"
+#include "platform/posix/short_path.h"
 #include "platform/posix/start_up.h"
+#include "platform/shared/limit_reason.h"
 #include "platform/shared/service_trace.h"
 
 namespace posix {
@@ -186,17 +188,21 @@ void PosixServices::Terminate(Byte returnCode) {
 
 // A caller fetches the return code when its requests are over. When none of them started
 // anything, not even the command interpreter, nothing ran: the word is COMMAND's "not found",
-// and standard error says why, since the caller itself reports no failure.
+// and standard error says why (unless a refused name has said so already), since the caller
+// itself reports no failure.
 std::uint16_t PosixServices::GetReturnCode() {
-  if (requestsSinceFetch_ != 0 && !startedSinceFetch_) {
-    console_.Flush();
-    WriteErrorLine(toolName_ + ": neither the program nor the command interpreter (COMSPEC=" +
-                   std::string(ShellValue(environmentBlock_)) + ") could be started");
+  if (!startedSinceFetch_ && (requestsSinceFetch_ != 0 || nameRefusedSinceFetch_)) {
+    if (!nameRefusedSinceFetch_) {
+      console_.Flush();
+      WriteErrorLine(toolName_ + ": neither the program nor the command interpreter (COMSPEC=" +
+                     std::string(ShellValue(environmentBlock_)) + ") could be started");
+    }
     returnCode_ = kNotStartedWord;
     workNotDone_ = true;
   }
   requestsSinceFetch_ = 0;
   startedSinceFetch_ = false;
+  nameRefusedSinceFetch_ = false;
   const std::uint16_t word = returnCode_;
   // DOS hands the word out once; a second read gives 0.
   returnCode_ = 0;
@@ -221,6 +227,26 @@ bool PosixServices::FindNext() {
     trace_.Write(trace::FindNextLine(found ? transferArea_ + toolkit::kFoundNameOffset : nullptr));
   }
   return found;
+}
+
+bool PosixServices::ShortenPath(const Byte* path, std::size_t length, Byte* output,
+                                std::size_t size) {
+  const std::string_view head(reinterpret_cast<const char*>(path), length);
+  const std::optional<std::string> shortHead = ShortDosPath(directories_, head, currentDrive_);
+  if (!shortHead || shortHead->size() >= length) return false;
+  const std::string whole = *shortHead + std::string(TextOf(path + length));
+  if (whole.size() >= size) return false;
+  std::copy_n(whole.c_str(), whole.size() + 1, output);
+  return true;
+}
+
+void PosixServices::ReportLimit(toolkit::Limit limit, const Byte* head, std::size_t headLength,
+                                const Byte* rest) {
+  console_.Flush();
+  WriteErrorLine(toolName_ + ": " + std::string(reinterpret_cast<const char*>(head), headLength) +
+                 std::string(TextOf(rest)) + ": " + limits::LimitReason(limit));
+  workNotDone_ = true;
+  nameRefusedSinceFetch_ = nameRefusedSinceFetch_ || limit == toolkit::Limit::kProgramName;
 }
 
 void PosixServices::TeletypeOutput(Byte character) {

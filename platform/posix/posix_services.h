@@ -43,6 +43,9 @@ class PosixServices final : public toolkit::Services {
   std::uint16_t GetReturnCode() override;
   bool FindFirst(const Byte* specification, Byte attributes) override;
   bool FindNext() override;
+  bool ShortenPath(const Byte* path, std::size_t length, Byte* output, std::size_t size) override;
+  void ReportLimit(toolkit::Limit limit, const Byte* head, std::size_t headLength,
+                   const Byte* rest) override;
 
   void TeletypeOutput(Byte character) override;
   Byte GetVideoMode() override;
@@ -84,6 +87,7 @@ class PosixServices final : public toolkit::Services {
   // of them started a program.
   std::size_t requestsSinceFetch_ = 0;
   bool startedSinceFetch_ = false;
+  bool nameRefusedSinceFetch_ = false;  // a program name the launcher could not pass on
   bool workNotDone_ = false;
 };
 

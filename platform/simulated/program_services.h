@@ -21,6 +21,9 @@ class ProgramServices final : public toolkit::Services {
   std::uint16_t GetReturnCode() override;
   bool FindFirst(const Byte* specification, Byte attributes) override;
   bool FindNext() override;
+  bool ShortenPath(const Byte* path, std::size_t length, Byte* output, std::size_t size) override;
+  void ReportLimit(toolkit::Limit limit, const Byte* head, std::size_t headLength,
+                   const Byte* rest) override;
 
   void TeletypeOutput(Byte character) override;
   Byte GetVideoMode() override;

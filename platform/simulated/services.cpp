@@ -1,7 +1,9 @@
 // Simulated PC. The DOS and BIOS calls of one program, each recorded as it is made.
 #include <algorithm>
+#include <string>
 
 #include "platform/simulated/program_services.h"
+#include "platform/shared/limit_reason.h"
 #include "platform/shared/service_trace.h"
 
 namespace simulated {
@@ -79,6 +81,20 @@ std::uint16_t ProgramServices::GetReturnCode() {
   machine_.returnCode = 0;
   machine_.Note(trace::ReturnCodeLine(word));
   return word;
+}
+
+// The simulated DOS knows 8.3 names only: there is no longer form to shorten.
+bool ProgramServices::ShortenPath(const Byte* path, std::size_t length, Byte*, std::size_t) {
+  machine_.Note("shorten-path \"" + std::string(reinterpret_cast<const char*>(path), length) +
+                "\" -> no");
+  return false;
+}
+
+void ProgramServices::ReportLimit(toolkit::Limit limit, const Byte* head, std::size_t headLength,
+                                  const Byte* rest) {
+  const std::string name = std::string(reinterpret_cast<const char*>(head), headLength) +
+                           reinterpret_cast<const char*>(rest);
+  machine_.Note("limit \"" + name + "\": " + limits::LimitReason(limit));
 }
 
 bool ProgramServices::FindFirst(const Byte* specification, Byte attributes) {

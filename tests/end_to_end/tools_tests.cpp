@@ -137,6 +137,26 @@ TEST(Tellexit, RunsTheProgramThatANameWithABlankNames) {
   }
 }
 
+// A name longer than DOS can pass runs under its 8.3 form when the program exists; otherwise
+// it is refused aloud, with COMMAND's 127 and status 2, never shown as "is 0".
+TEST(Tellexit, ALongNameRunsUnderItsShortFormOrIsRefusedAloud) {
+  TemporaryFolder folder;
+  const std::string program = folder.Write(std::string(30, 'p') + "/" + std::string(30, 'q') +
+                                               "/nine",
+                                           "#!/bin/sh\nexit 9\n", 0755);
+  const ToolRun found = RunTool(kTellexit, {program}, folder.Path(), PlainEnvironment());
+  EXPECT_EQ(found.standardOutput, ResultLine(program, 9));
+  EXPECT_EQ(found.standardError, "");
+  EXPECT_EQ(found.exitStatus, 0);
+
+  for (const std::string& name : {std::string(70, 'y'), program + "x", std::string("a\"b")}) {
+    const ToolRun run = RunTool(kTellexit, {name}, folder.Path(), PlainEnvironment());
+    EXPECT_EQ(run.standardOutput, ResultLine(name, 127)) << name;
+    EXPECT_EQ(CountLines(run.standardError, ""), 1) << run.standardError;
+    EXPECT_EQ(run.exitStatus, 2) << name;
+  }
+}
+
 TEST(Tellexit, RunsTheBuiltInKeyReaderWithStandardInput) {
   TemporaryFolder folder;
   const ToolRun run = RunTool(kTellexit, {"INCHAR"}, folder.Path(), PlainEnvironment(), "A");
@@ -378,6 +398,57 @@ TEST_F(WordhuntFolder, APathWithABlankOrAQuoteIsSearchedAsOneFile) {
       RunTool(kWordhunt, {"Canada", "in", "\""}, folder.Path(), PlainEnvironment(), "Canada\n");
   EXPECT_EQ(quote.standardOutput, "");
   EXPECT_EQ(quote.standardError, "FIND: \": No such file or directory\n");
+}
+
+// A host path too long for DOS's 63 characters is searched under its 8.3 form when that fits;
+// when not even that fits, or the word leaves no room for the path in the tail, the file is
+// named on standard error and the run ends with 2, never passed over in silence.
+TEST(WordhuntLimits, ALongPathIsSearchedInItsShortFormOrReportedWithStatus2) {
+  TemporaryFolder folder;
+  const std::string deep = "dddddddddd/eeeeeeeeee/ffffffffff/gggggggggg/hhhhhhhhhh";
+  folder.Write(deep + "/longername.txt", "Canada deep\n");
+  const std::string deeper = deep + "/iiiiiiiiii";
+  folder.Write(deeper + "/longername.txt", "Canada deeper\n");
+  const std::string reason = ": longer than the 63 characters of a DOS path; not searched";
+  struct Case {
+    std::string specification;
+    std::string output;
+    std::vector<std::string> reported;  // each named on a line of its own, with the limit
+  };
+  const std::string tooDeep = "DDDDDD~1/EEEEEE~1/FFFFFF~1/GGGGGG~1/HHHHHH~1/IIIIII~1\\LONGER~1.TXT";
+  const std::vector<Case> cases = {
+      {deep, "---------- DDDDDD~1/EEEEEE~1/FFFFFF~1/GGGGGG~1/HHHHHH~1\\LONGER~1.TXT\nCanada deep\n",
+       {}},
+      // Even in its short form the specification needs 64 characters, with the temporary
+      // folder's 8.3 name in front.
+      {folder.Path() + "/" + deep + "/*.txt", "", {deep + "/*.txt"}},
+      {deeper, "", {tooDeep, deeper}},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run =
+        RunTool(kWordhunt, {"Canada", "in", c.specification}, folder.Path(), PlainEnvironment());
+    EXPECT_EQ(run.standardOutput, c.output) << c.specification;
+    EXPECT_EQ(CountLines(run.standardError, "wordhunt: "), static_cast<int>(c.reported.size()))
+        << run.standardError;
+    for (const std::string& name : c.reported) {
+      EXPECT_NE(run.standardError.find(name + reason + "\n"), std::string::npos)
+          << run.standardError;
+    }
+    EXPECT_EQ(run.exitStatus, c.reported.empty() ? 0 : 2) << c.specification;
+  }
+}
+
+TEST(WordhuntLimits, AFileThatTheTailCannotCarryWithTheWordIsReported) {
+  TemporaryFolder folder;
+  folder.Write("A.TXT", "x\n");
+  folder.Write("a rather long name.txt", "x\n");
+  const ToolRun run =
+      RunTool(kWordhunt, {std::string(110, 'x'), "in", "*.TXT"}, folder.Path(), PlainEnvironment());
+  EXPECT_EQ(run.standardOutput, "---------- A.TXT\n");
+  EXPECT_EQ(run.standardError,
+            "wordhunt: ARATHE~1.TXT: with the word, longer than the 126 characters of a DOS command "
+            "tail; not searched\n");
+  EXPECT_EQ(run.exitStatus, 2);
 }
 
 // A name longer than 8.3 is never cut to the name of another file (A.TXT here).

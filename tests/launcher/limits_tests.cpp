@@ -120,6 +120,8 @@ TEST(Limits, AShellTailThatWouldNotFitDoesNotStartTheInterpreter) {
     if (!c.started) {
       EXPECT_TRUE(bench.Requests().empty()) << c.letters;
       EXPECT_TRUE(bench.handed.empty()) << c.letters;
+      // The name is reported as one that could not be passed on whole.
+      EXPECT_EQ(bench.pc.RecordOf("limit").size(), 1U) << c.letters;
       continue;
     }
     ASSERT_EQ(bench.handed.size(), 1U) << c.letters;

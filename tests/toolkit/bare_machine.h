@@ -26,6 +26,8 @@ class BareMachine : public toolkit::Services {
   std::uint16_t GetReturnCode() override { return 0; }
   bool FindFirst(const Byte*, Byte) override { return false; }
   bool FindNext() override { return false; }
+  bool ShortenPath(const Byte*, std::size_t, Byte*, std::size_t) override { return false; }
+  void ReportLimit(toolkit::Limit, const Byte*, std::size_t, const Byte*) override {}
   void TeletypeOutput(Byte) override {}
   Byte GetVideoMode() override { return 3; }
   void SetVideoMode(Byte) override {}

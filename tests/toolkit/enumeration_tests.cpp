@@ -232,6 +232,14 @@ TEST_F(EnumerationLimits, AMatchTooLongForPathBufferIsSkipped) {
   EXPECT_EQ(Matches(directory + "*.*"),
             (std::vector<std::string>{directory + "ABCDEFG", directory + "ABCDEFGH"}));
   EXPECT_EQ(FindFirstRequests(), std::vector<std::string>{directory + "*.*"});
+  // The directory part leaves no room for every 8.3 name, so its shorter form is asked for;
+  // DOS has none. Each match passed over is reported by name.
+  EXPECT_EQ(pc.RecordOf("shorten-path"),
+            std::vector<std::string>{"shorten-path \"" + directory + "\" -> no"});
+  const std::string reason = "\": longer than the 63 characters of a DOS path; not searched";
+  EXPECT_EQ(pc.RecordOf("limit"),
+            (std::vector<std::string>{"limit \"" + directory + "ABCDEFGH.DOC" + reason,
+                                      "limit \"" + directory + "ABCDEFG.DOC" + reason}));
 }
 
 TEST_F(EnumerationLimits, AMatchTooLongAfterTheLastKeepsTheLastPath) {

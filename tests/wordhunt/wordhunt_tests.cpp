@@ -327,7 +327,13 @@ TEST_F(Wordhunt, AFileThatTheTailCannotCarryWithTheWordIsNotSearched) {
   const std::string word(115, 'w');  // with B.DOC exactly 120 characters
   EXPECT_EQ(Hunt(word + " in *.*"), std::vector<std::string>{Searched(word, "B.DOC")});
   // LONGNAME.DOC, NOTES.TXT and ZETA.DOC were passed over whole: no find ran on a cut path.
+  // Each is reported.
   EXPECT_EQ(pc.RecordOf("exec").size(), 5u);
+  const std::string reason =
+      "\": with the word, longer than the 126 characters of a DOS command tail; not searched";
+  EXPECT_EQ(pc.RecordOf("limit"),
+            (std::vector<std::string>{"limit \"LONGNAME.DOC" + reason, "limit \"NOTES.TXT" + reason,
+                                      "limit \"ZETA.DOC" + reason}));
   EXPECT_TRUE(Hunt(word + "w in B.DOC").empty());
   EXPECT_TRUE(pc.RecordOf("exec").empty());
 }
@@ -337,6 +343,9 @@ TEST_F(Wordhunt, ASpecificationTooLongForCurrentFileIsNotHandedToFind) {
   EXPECT_EQ(Hunt("Canada in " + longest), std::vector<std::string>{Searched("Canada", longest)});
   EXPECT_TRUE(Hunt("Canada in " + longest + "N").empty());
   EXPECT_TRUE(pc.RecordOf("exec").empty());
+  EXPECT_EQ(pc.RecordOf("limit"),
+            std::vector<std::string>{"limit \"" + longest +
+                                     "N\": longer than the 63 characters of a DOS path; not searched"});
 }
 
 }  // namespace
