@@ -1,6 +1,11 @@
 // POSIX only. The command tail and the environment block of a tool started on the host.
 #include "platform/posix/start_up.h"
 
+#include <optional>
+
+#include "platform/posix/host_directory.h"
+#include "platform/posix/short_path.h"
+
 namespace posix {
 
 namespace {
@@ -12,6 +17,9 @@ constexpr std::string_view kShellEntry = "COMSPEC=";
 constexpr std::string_view kShellDefault = "COMSPEC=Z:\\COMMAND.COM";
 constexpr std::string_view kPathName = "PATH";
 constexpr std::string_view kShellName = "COMSPEC";
+// The longest PATH directory behind which the launcher can put a backslash, an 8.3 name, an
+// extension and the NUL within the 64 bytes of its path buffer.
+constexpr std::size_t kLongestPathDirectory = 64 - 1 - 8 - 4 - 1;
 
 bool NeedsQuotes(std::string_view argument) {
   return argument.empty() || argument.find_first_of(kSeparators) != std::string_view::npos ||
@@ -71,8 +79,24 @@ CommandTail BuildCommandTail(const std::vector<std::string>& arguments) {
   return tail;
 }
 
+namespace {
+
+// The DOS form of an absolute host directory: on C:, with backslashes. One so long that the
+// launcher could not put an 8.3 program name with its extension behind it is written in its
+// 8.3 form instead, when that is shorter.
+std::string DosDirectory(DirectoryCache& directories, std::string_view element) {
+  std::string directory = "C:";
+  for (char character : element) directory += character == '/' ? '\\' : character;
+  if (directory.size() <= kLongestPathDirectory) return directory;
+  const std::optional<std::string> shortDirectory = ShortDosPath(directories, directory);
+  return shortDirectory && shortDirectory->size() < directory.size() ? *shortDirectory : directory;
+}
+
+}  // namespace
+
 std::string DosPathValue(std::string_view hostPath) {
   std::string value(kSystemDriveRoot);
+  DirectoryCache directories;
   while (!hostPath.empty()) {
     const std::size_t colon = hostPath.find(':');
     const std::string_view element = hostPath.substr(0, colon);
@@ -80,8 +104,8 @@ std::string DosPathValue(std::string_view hostPath) {
     if (element.empty() || element.front() != '/' || element.find(';') != std::string_view::npos) {
       continue;
     }
-    value += ";C:";
-    for (char character : element) value += character == '/' ? '\\' : character;
+    value += ';';
+    value += DosDirectory(directories, element);
   }
   return value;
 }

@@ -157,6 +157,20 @@ TEST(Tellexit, ALongNameRunsUnderItsShortFormOrIsRefusedAloud) {
   }
 }
 
+// A PATH directory too long for the launcher's 64 bytes is seen in its 8.3 form, so the
+// program in it starts along PATH, even when no command interpreter could look for it.
+TEST(Tellexit, FindsAProgramInAPathDirectoryTooLongForDosThroughItsShortForm) {
+  TemporaryFolder folder;
+  const std::string directory = folder.MakeDirectory(std::string(30, 'p') + "/" + std::string(30, 'q'));
+  folder.Write(std::string(30, 'p') + "/" + std::string(30, 'q') + "/nine.com",
+               "#!/bin/sh\nexit 9\n", 0755);
+  auto environment = PlainEnvironment(directory);
+  environment["COMSPEC"] = "";
+  const ToolRun run = RunTool(kTellexit, {"nine"}, folder.Path(), environment);
+  EXPECT_EQ(run.standardOutput, ResultLine("nine", 9));
+  EXPECT_EQ(run.standardError, "");
+}
+
 TEST(Tellexit, RunsTheBuiltInKeyReaderWithStandardInput) {
   TemporaryFolder folder;
   const ToolRun run = RunTool(kTellexit, {"INCHAR"}, folder.Path(), PlainEnvironment(), "A");
