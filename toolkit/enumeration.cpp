@@ -106,9 +106,9 @@ bool ShortenSpecification(Program& program, const Byte* specification) {
   for (std::size_t at = 0; specification[at] != 0; ++at) {
     if (IsDirectoryEnd(specification[at])) directoryLength = at + 1;
   }
-  return directoryLength != 0 && program.dos.ShortenPath(specification, directoryLength,
-                                                         program.state.pathBuffer.data(),
-                                                         kPathBufferSize);
+  return directoryLength != 0 &&
+         program.dos.ShortenPath(specification, directoryLength, program.state.pathBuffer.data(),
+                                 kPathBufferSize);
 }
 
 // The specification copied into pathBuffer, with nameStart behind its last colon, backslash or

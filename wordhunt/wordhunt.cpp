@@ -108,7 +108,8 @@ void SearchFile(Program& program, WordhuntData& data) {
   toolkit::CopyText(AsText(kBlank), tailText);
   toolkit::AppendText(state.scratch.data(), tailText);
   toolkit::AppendText(AsText(kBlank), tailText);
-  Byte* at = toolkit::WriteFindFileName(file, tailText + toolkit::LengthWithin(tailText, kTailRoom));
+  Byte* at =
+      toolkit::WriteFindFileName(file, tailText + toolkit::LengthWithin(tailText, kTailRoom));
   toolkit::CopyText(AsText(kBlank), at);
   toolkit::AppendText(AsText(kCarriageReturn), tailText);
   toolkit::RunProgram(program, AsText(kFindName), tailText);

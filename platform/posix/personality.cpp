@@ -110,7 +110,8 @@ int RunTool(int argc, char** argv, const ToolDescription& tool,
     return PrintRequestedText(std::string(tool.name) + " " + kProjectVersion + "\n");
   }
   if (!EnterNesting()) {
-    std::fprintf(stderr, "%s: %ld of these tools already run one inside the other; no further one starts\n",
+    std::fprintf(stderr,
+                 "%s: %ld of these tools already run one inside the other; no further one starts\n",
                  ToolName(argc > 0 ? argv[0] : nullptr).c_str(), kDeepestNesting);
     return kRefusedStatus;
   }

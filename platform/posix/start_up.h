@@ -27,8 +27,8 @@ CommandTail BuildCommandTail(const std::vector<std::string>& arguments);
 
 // The value of PATH that DOS programs see: Z:\, then each host element as a directory of C:
 // with "/" turned into a backslash; an element too long for the launcher to put a program
-// name behind it (over 50 characters) in its 8.3 form, when that is shorter. An element that is empty, relative (both name places
-// under the current directory) or holds a semicolon is left out.
+// name behind it (over 50 characters) in its 8.3 form, when that is shorter. An element that is
+// empty, relative (both name places under the current directory) or holds a semicolon is left out.
 std::string DosPathValue(std::string_view hostPath);
 
 // The environment block: the host's entries in order, each ended by a NUL, and one more NUL.

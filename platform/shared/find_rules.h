@@ -57,7 +57,8 @@ inline std::size_t QuotedNameStart(std::string_view tail) {
       --at;
       continue;
     }
-    const bool opens = at > 0 && tail_words::SeparatesWords(tail[at - 1]) && CountQuotes(tail.substr(0, at)) >= 2;
+    const bool opens =
+        at > 0 && tail_words::SeparatesWords(tail[at - 1]) && CountQuotes(tail.substr(0, at)) >= 2;
     return opens ? at : tail.size();
   }
   return tail.size();

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/simulated/program_services.h"
 #include "platform/shared/limit_reason.h"
 #include "platform/shared/service_trace.h"
+#include "platform/simulated/program_services.h"
 
 namespace simulated {
 

@@ -141,9 +141,8 @@ TEST(Tellexit, RunsTheProgramThatANameWithABlankNames) {
 // it is refused aloud, with COMMAND's 127 and status 2, never shown as "is 0".
 TEST(Tellexit, ALongNameRunsUnderItsShortFormOrIsRefusedAloud) {
   TemporaryFolder folder;
-  const std::string program = folder.Write(std::string(30, 'p') + "/" + std::string(30, 'q') +
-                                               "/nine",
-                                           "#!/bin/sh\nexit 9\n", 0755);
+  const std::string program = folder.Write(
+      std::string(30, 'p') + "/" + std::string(30, 'q') + "/nine", "#!/bin/sh\nexit 9\n", 0755);
   const ToolRun found = RunTool(kTellexit, {program}, folder.Path(), PlainEnvironment());
   EXPECT_EQ(found.standardOutput, ResultLine(program, 9));
   EXPECT_EQ(found.standardError, "");
@@ -161,7 +160,8 @@ TEST(Tellexit, ALongNameRunsUnderItsShortFormOrIsRefusedAloud) {
 // program in it starts along PATH, even when no command interpreter could look for it.
 TEST(Tellexit, FindsAProgramInAPathDirectoryTooLongForDosThroughItsShortForm) {
   TemporaryFolder folder;
-  const std::string directory = folder.MakeDirectory(std::string(30, 'p') + "/" + std::string(30, 'q'));
+  const std::string directory =
+      folder.MakeDirectory(std::string(30, 'p') + "/" + std::string(30, 'q'));
   folder.Write(std::string(30, 'p') + "/" + std::string(30, 'q') + "/nine.com",
                "#!/bin/sh\nexit 9\n", 0755);
   auto environment = PlainEnvironment(directory);
@@ -302,9 +302,8 @@ TEST(Tellexit, ACommandThatNeitherItselfNorTheInterpreterCanStartShows127AndSays
   folder.Write("plain.txt", "not a program\n", 0644);
   std::string dosFolder = "C:" + folder.Path();
   for (char& c : dosFolder) c = c == '/' ? '\\' : c;
-  for (const std::string& shell :
-       {dosFolder + "\\missing.com", std::string(), dosFolder, dosFolder + "\\plain.txt",
-        std::string("/bin/sh")}) {
+  for (const std::string& shell : {dosFolder + "\\missing.com", std::string(), dosFolder,
+                                   dosFolder + "\\plain.txt", std::string("/bin/sh")}) {
     auto environment = PlainEnvironment();
     environment["COMSPEC"] = shell;
     const ToolRun run = RunTool(kTellexit, {"nosuchprogram"}, folder.Path(), environment);
@@ -431,7 +430,8 @@ TEST(WordhuntLimits, ALongPathIsSearchedInItsShortFormOrReportedWithStatus2) {
   };
   const std::string tooDeep = "DDDDDD~1/EEEEEE~1/FFFFFF~1/GGGGGG~1/HHHHHH~1/IIIIII~1\\LONGER~1.TXT";
   const std::vector<Case> cases = {
-      {deep, "---------- DDDDDD~1/EEEEEE~1/FFFFFF~1/GGGGGG~1/HHHHHH~1\\LONGER~1.TXT\nCanada deep\n",
+      {deep,
+       "---------- DDDDDD~1/EEEEEE~1/FFFFFF~1/GGGGGG~1/HHHHHH~1\\LONGER~1.TXT\nCanada deep\n",
        {}},
       // Even in its short form the specification needs 64 characters, with the temporary
       // folder's 8.3 name in front.
@@ -459,9 +459,10 @@ TEST(WordhuntLimits, AFileThatTheTailCannotCarryWithTheWordIsReported) {
   const ToolRun run =
       RunTool(kWordhunt, {std::string(110, 'x'), "in", "*.TXT"}, folder.Path(), PlainEnvironment());
   EXPECT_EQ(run.standardOutput, "---------- A.TXT\n");
-  EXPECT_EQ(run.standardError,
-            "wordhunt: ARATHE~1.TXT: with the word, longer than the 126 characters of a DOS command "
-            "tail; not searched\n");
+  EXPECT_EQ(
+      run.standardError,
+      "wordhunt: ARATHE~1.TXT: with the word, longer than the 126 characters of a DOS command "
+      "tail; not searched\n");
   EXPECT_EQ(run.exitStatus, 2);
 }
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "support/dos_text.h"
 #include "platform/shared/find_rules.h"
+#include "support/dos_text.h"
 #include "toolkit/find_tail.h"
 
 namespace {
@@ -69,12 +69,11 @@ TEST(FindTail, ReadsTheWordAndTheFilesAsTyped) {
 
 // Whatever the word and the path hold, FIND reads back exactly what WORDHUNT wrote.
 TEST(FindTail, AWordAndOneFileReadBackExactly) {
-  const std::vector<std::string> words = {"Canada", "New York", "a\"b", "a\" \"b", "\"", "x\" ",
-                                          "say \"hi\"", "\" \"", "'", "end\""};
-  const std::vector<std::string> files = {"A.TXT",       "C:\\DOCS\\A.DOC", "my dir\\A.TXT",
-                                          "x\"y\\A.TXT", "\"",              "\"\"",
-                                          " ",           "a,b;c",           "tab\there",
-                                          "ends\"",      "\" \"",           "IT'S.TXT"};
+  const std::vector<std::string> words = {"Canada", "New York",   "a\"b",  "a\" \"b", "\"",
+                                          "x\" ",   "say \"hi\"", "\" \"", "'",       "end\""};
+  const std::vector<std::string> files = {
+      "A.TXT", "C:\\DOCS\\A.DOC", "my dir\\A.TXT", "x\"y\\A.TXT", "\"",    "\"\"",
+      " ",     "a,b;c",           "tab\there",     "ends\"",      "\" \"", "IT'S.TXT"};
   for (const std::string& word : words) {
     for (const std::string& file : files) {
       const std::string tail = WordhuntTail(word, file);

@@ -343,9 +343,10 @@ TEST_F(Wordhunt, ASpecificationTooLongForCurrentFileIsNotHandedToFind) {
   EXPECT_EQ(Hunt("Canada in " + longest), std::vector<std::string>{Searched("Canada", longest)});
   EXPECT_TRUE(Hunt("Canada in " + longest + "N").empty());
   EXPECT_TRUE(pc.RecordOf("exec").empty());
-  EXPECT_EQ(pc.RecordOf("limit"),
-            std::vector<std::string>{"limit \"" + longest +
-                                     "N\": longer than the 63 characters of a DOS path; not searched"});
+  EXPECT_EQ(
+      pc.RecordOf("limit"),
+      std::vector<std::string>{"limit \"" + longest +
+                               "N\": longer than the 63 characters of a DOS path; not searched"});
 }
 
 }  // namespace
