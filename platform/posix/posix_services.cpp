@@ -108,6 +108,13 @@ PosixServices::PosixServices(std::string_view tailText, std::string environmentB
   psp_.environment = reinterpret_cast<const Byte*>(environmentBlock_.data());
 }
 
+PosixServices::PosixServices(std::string_view tailText, const char* const* hostEnvironment,
+                             const char* traceFile, int outputDescriptor, std::string toolName)
+    : PosixServices(tailText, std::string(), traceFile, outputDescriptor, std::move(toolName)) {
+  environmentBlock_ = BuildEnvironmentBlock(hostEnvironment, directories_);
+  psp_.environment = reinterpret_cast<const Byte*>(environmentBlock_.data());
+}
+
 void PosixServices::DisplayOutput(Byte character) {
   console_.DisplayOutput(character);
 }

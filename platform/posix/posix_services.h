@@ -33,6 +33,11 @@ class PosixServices final : public toolkit::Services {
   // `toolName` begins the lines that the tool writes to standard error.
   PosixServices(std::string_view tailText, std::string environmentBlock, const char* traceFile,
                 int outputDescriptor = 1, std::string toolName = "tool");
+  // The same with the environment block built from the host's environment, its PATH written
+  // through this program's own directory listings, so that the 8.3 names in it are those
+  // under which the program resolves them.
+  PosixServices(std::string_view tailText, const char* const* hostEnvironment,
+                const char* traceFile, int outputDescriptor, std::string toolName);
 
   void DisplayOutput(Byte character) override;
   void SelectDisk(Byte drive) override;

@@ -94,9 +94,8 @@ std::string DosDirectory(DirectoryCache& directories, std::string_view element) 
 
 }  // namespace
 
-std::string DosPathValue(std::string_view hostPath) {
+std::string DosPathValue(std::string_view hostPath, DirectoryCache& directories) {
   std::string value(kSystemDriveRoot);
-  DirectoryCache directories;
   while (!hostPath.empty()) {
     const std::size_t colon = hostPath.find(':');
     const std::string_view element = hostPath.substr(0, colon);
@@ -110,7 +109,8 @@ std::string DosPathValue(std::string_view hostPath) {
   return value;
 }
 
-std::string BuildEnvironmentBlock(const char* const* hostEnvironment) {
+std::string BuildEnvironmentBlock(const char* const* hostEnvironment,
+                                  DirectoryCache& directories) {
   std::string block;
   bool hasPath = false;
   bool hasShell = false;
@@ -119,7 +119,7 @@ std::string BuildEnvironmentBlock(const char* const* hostEnvironment) {
     if (HidesPathOrShell(text)) continue;
     if (StartsWith(text, kPathEntry)) {
       hasPath = true;
-      block += std::string(kPathEntry) + DosPathValue(text.substr(kPathEntry.size()));
+      block += std::string(kPathEntry) + DosPathValue(text.substr(kPathEntry.size()), directories);
     } else {
       hasShell = hasShell || StartsWith(text, kShellEntry);
       block += text;

@@ -8,6 +8,8 @@
 
 namespace posix {
 
+class DirectoryCache;
+
 // A DOS command tail carries at most 126 characters between its length byte and its carriage
 // return.
 inline constexpr std::size_t kLongestCommandTail = 126;
@@ -29,13 +31,14 @@ CommandTail BuildCommandTail(const std::vector<std::string>& arguments);
 // with "/" turned into a backslash; an element too long for the launcher to put a program
 // name behind it (over 50 characters) in its 8.3 form, when that is shorter. An element that is
 // empty, relative (both name places under the current directory) or holds a semicolon is left out.
-std::string DosPathValue(std::string_view hostPath);
+std::string DosPathValue(std::string_view hostPath, DirectoryCache& directories);
 
 // The environment block: the host's entries in order, each ended by a NUL, and one more NUL.
 // PATH is given its DOS value (and is added when the host has none, so the built-in commands
 // are reached); COMSPEC is added as Z:\COMMAND.COM unless the host sets it. Other spellings
 // of either name (Path, comspec), and entries without an equals sign that would end DOS's
 // lookup before them, are left out.
-std::string BuildEnvironmentBlock(const char* const* hostEnvironment);
+std::string BuildEnvironmentBlock(const char* const* hostEnvironment,
+                                  DirectoryCache& directories);
 
 }  // namespace posix

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/host_directory.h"
 #include "platform/posix/posix_services.h"
 #include "platform/posix/start_up.h"
 #include "support/dos_text.h"
@@ -83,7 +84,8 @@ TEST(EnvironmentBlock, RewritesPathForDosAndAddsTheCommandInterpreter) {
   };
   for (Case c : cases) {
     c.host.push_back(nullptr);
-    EXPECT_EQ(BuildEnvironmentBlock(c.host.data()), c.block);
+    DirectoryCache directories;
+    EXPECT_EQ(BuildEnvironmentBlock(c.host.data(), directories), c.block);
   }
 }
 
