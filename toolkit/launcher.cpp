@@ -58,11 +58,25 @@ bool FormCommandTail(ToolkitState& state, Byte* tailText) {
   return true;
 }
 
+// Does the name hold the character?
+bool Holds(const Byte* name, Byte character) {
+  for (; *name != 0; ++name) {
+    if (*name == character) return true;
+  }
+  return false;
+}
+
 // The characters of a program name, however many: the caller's buffer holds it whole.
 std::size_t NameLength(const Byte* name) {
   std::size_t length = 0;
   while (name[length] != 0) ++length;
   return length;
+}
+
+// Does the name carry a drive or a directory? Only such a name has an 8.3 form to use: a bare
+// name is looked for along PATH, where its current directory's alias would name another file.
+bool NamesAPlace(const Byte* name) {
+  return Holds(name, ':') || Holds(name, '\\') || Holds(name, '/');
 }
 
 // Tries the name just as it was given. One that leaves no room for an extension is tried in
@@ -71,7 +85,7 @@ std::size_t NameLength(const Byte* name) {
 bool TryName(Program& program, const Byte* name) {
   Byte* path = program.state.pathBuffer.data();
   const std::size_t length = LengthWithin(name, kPathBufferSize);
-  if (length + kExtensionLength >= kPathBufferSize &&
+  if (length + kExtensionLength >= kPathBufferSize && NamesAPlace(name) &&
       program.dos.ShortenPath(name, NameLength(name), path, kPathBufferSize)) {
     return TryCandidate(program);
   }
@@ -101,14 +115,6 @@ bool WalkPath(Program& program, const Byte* name) {
     if (addBackslash) *at++ = '\\';
     CopyText(name, at);
     if (TryCandidate(program)) return true;
-  }
-  return false;
-}
-
-// Does the name hold the character?
-bool Holds(const Byte* name, Byte character) {
-  for (; *name != 0; ++name) {
-    if (*name == character) return true;
   }
   return false;
 }
@@ -152,7 +158,7 @@ bool BuildShortShellTail(Program& program, const Byte* name, const Byte* tailTex
   const std::size_t tailLength = LengthWithin(tailText, kPathBufferSize);
   // The count byte, "/C" and a blank before the name; a blank, the text and its NUL behind it.
   constexpr std::size_t kInFront = 1 + 2 + 1;
-  if (kInFront + 1 + tailLength + 1 >= kPathBufferSize) return false;
+  if (!NamesAPlace(name) || kInFront + 1 + tailLength + 1 >= kPathBufferSize) return false;
   Byte* at = state.pathBuffer.data() + kInFront;
   const std::size_t room = kPathBufferSize - kInFront - 1 - tailLength;
   if (!program.dos.ShortenPath(name, NameLength(name), at, room)) {

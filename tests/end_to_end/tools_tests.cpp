@@ -148,6 +148,9 @@ TEST(Tellexit, ALongNameRunsUnderItsShortFormOrIsRefusedAloud) {
   EXPECT_EQ(found.standardError, "");
   EXPECT_EQ(found.exitStatus, 0);
 
+  // A bare name is never taken for its alias in the current directory, which along PATH
+  // would name another program.
+  folder.Write(std::string(70, 'y'), "#!/bin/sh\nexit 3\n", 0755);
   for (const std::string& name : {std::string(70, 'y'), program + "x", std::string("a\"b")}) {
     const ToolRun run = RunTool(kTellexit, {name}, folder.Path(), PlainEnvironment());
     EXPECT_EQ(run.standardOutput, ResultLine(name, 127)) << name;
