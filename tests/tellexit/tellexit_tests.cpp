@@ -291,8 +291,14 @@ TEST_F(Tellexit, ANameTooLongForTheResultLineIsShownCutWithAVisibleMark) {
   };
   for (const Case& c : cases) {
     RunTellexit(name.substr(0, c.length));
-    // No program can be started under so long a name; what get-return-code then gives is shown.
+    // No program can be started under so long a name, which is reported; what get-return-code
+    // then gives is shown.
     EXPECT_TRUE(starts.empty());
+    EXPECT_EQ(
+        pc.RecordOf("limit"),
+        std::vector<std::string>{"limit \"" + name.substr(0, c.length) +
+                                 "\": cannot be passed whole in a DOS path (63 characters) "
+                                 "or in the command interpreter's command line; not started"});
     EXPECT_EQ(pc.RecordOf("return-code"), std::vector<std::string>{"return-code -> 0000"});
     EXPECT_EQ(Teletyped(), ResultLine(c.shown, "0")) << c.length;
   }
