@@ -120,20 +120,20 @@ void PosixServices::DisplayOutput(Byte character) {
 }
 
 void PosixServices::SelectDisk(Byte drive) {
-  trace_.Write(trace::SelectDiskLine(drive));
+  if (trace_.IsOn()) trace_.Write(trace::SelectDiskLine(drive));
   // Only C: and Z: are drives; selecting any other letter changes nothing.
   if (drive == kDriveC) currentDrive_ = 'C';
   if (drive == kDriveZ) currentDrive_ = 'Z';
 }
 
 void PosixServices::SetTransferAddress(Byte* area) {
-  trace_.Write(trace::SetTransferAddressLine());
+  if (trace_.IsOn()) trace_.Write(trace::SetTransferAddressLine());
   transferArea_ = area;
 }
 
 void PosixServices::ResizeMemoryBlock(std::uint16_t, std::uint16_t paragraphs) {
   // The host gives a child its own memory; the request is accepted and has nothing to free.
-  trace_.Write(trace::ResizeLine(paragraphs));
+  if (trace_.IsOn()) trace_.Write(trace::ResizeLine(paragraphs));
 }
 
 // The exec line is traced once the child has started, before its own calls, or once the start
@@ -189,7 +189,7 @@ int PosixServices::ExitStatus() const {
 }
 
 void PosixServices::Terminate(Byte returnCode) {
-  trace_.Write(trace::TerminateLine(returnCode));
+  if (trace_.IsOn()) trace_.Write(trace::TerminateLine(returnCode));
   exitStatus_ = returnCode;
 }
 
@@ -213,7 +213,7 @@ std::uint16_t PosixServices::GetReturnCode() {
   const std::uint16_t word = returnCode_;
   // DOS hands the word out once; a second read gives 0.
   returnCode_ = 0;
-  trace_.Write(trace::ReturnCodeLine(word));
+  if (trace_.IsOn()) trace_.Write(trace::ReturnCodeLine(word));
   return word;
 }
 
