@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/shared/bytes.h"
@@ -361,6 +362,99 @@ std::shared_ptr<const Listing> DirectoryCache::ReadNamed(const std::string& host
   if (slot->listing == nullptr) return nullptr;
   Name(hostDirectory, *slot);
   return slot->listing;
+}
+
+// The record: its mark, then for each directory "D", its path, and for each name shown in it
+// "N" (present in the last reading) or "G" (gone), the 8.3 name and the host name; every field
+// ends with a NUL.
+constexpr std::string_view kRecordMark = "DOS 8.3 names 1";
+
+std::string DirectoryCache::ShownNamesRecord() const {
+  std::string record;
+  for (const auto& [path, directory] : directories_) {
+    if (directory->listing == nullptr || !ShowsAny(*directory->listing)) continue;
+    if (record.empty()) record.append(kRecordMark).push_back('\0');
+    record.append("D").push_back('\0');
+    record.append(path).push_back('\0');
+    for (const NamedEntry& entry : directory->listing->entries) {
+      if (entry.shown.Empty()) continue;
+      record.append(entry.present ? "N" : "G").push_back('\0');
+      record.append(entry.shown.View()).push_back('\0');
+      record.append(entry.hostName).push_back('\0');
+    }
+  }
+  return record;
+}
+
+namespace {
+
+// Takes the next NUL-ended field of the record; false at its end or at a field without a NUL.
+bool NextField(std::string_view& record, std::string_view& field) {
+  const std::size_t end = record.find('\0');
+  if (end == std::string_view::npos) return false;
+  field = record.substr(0, end);
+  record.remove_prefix(end + 1);
+  return true;
+}
+
+constexpr std::size_t kLongestHostName = 255;
+constexpr std::size_t kLongestHostPath = 4096;
+
+bool IsHostName(std::string_view name) {
+  return !name.empty() && name.size() <= kLongestHostName && name.front() != '.' &&
+         name.find('/') == std::string_view::npos;
+}
+
+}  // namespace
+
+bool DirectoryCache::TakeShownNames(std::string_view record) {
+  std::string_view field;
+  if (!NextField(record, field) || field != kRecordMark) return false;
+  std::unordered_map<std::string, std::vector<NamedEntry>> taken;
+  std::vector<NamedEntry>* current = nullptr;
+  while (NextField(record, field)) {
+    if (field == "D") {
+      std::string_view path;
+      if (!NextField(record, path) || path.empty() || path.front() != '/' ||
+          path.size() > kLongestHostPath) {
+        return false;
+      }
+      current = &taken[std::string(path)];
+      continue;
+    }
+    std::string_view shown;
+    std::string_view hostName;
+    if (current == nullptr || (field != "N" && field != "G") || !NextField(record, shown) ||
+        !NextField(record, hostName) || !IsValidDosName(shown) || FoldCase(shown) != shown ||
+        !IsHostName(hostName)) {
+      return false;
+    }
+    NamedEntry& entry = current->emplace_back();
+    entry.hostName = hostName;
+    entry.shown = ShortName(shown);
+    entry.present = false;
+  }
+  if (!record.empty()) return false;
+  for (auto& [path, entries] : taken) {
+    std::sort(entries.begin(), entries.end(), ByHostName);
+    // A host name shown twice, or two names under one 8.3 name, is no record of one run.
+    std::unordered_set<std::string_view> shown;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (i > 0 && entries[i].hostName == entries[i - 1].hostName) return false;
+      if (!shown.insert(entries[i].shown.View()).second) return false;
+    }
+  }
+  for (auto& [path, entries] : taken) {
+    std::unique_ptr<Directory>& slot = directories_[path];
+    if (slot == nullptr) slot = std::make_unique<Directory>();
+    if (slot->listing != nullptr) continue;
+    // Not read yet: the first reading finds which of them are there.
+    auto listing = std::make_shared<Listing>();
+    listing->entries = std::move(entries);
+    listing->sorted = true;
+    slot->listing = std::move(listing);
+  }
+  return true;
 }
 
 }  // namespace posix

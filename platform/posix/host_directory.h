@@ -59,6 +59,13 @@ class DirectoryCache {
   // read. Its dangling links are left out.
   std::shared_ptr<const Listing> ReadNamed(const std::string& hostDirectory);
 
+  // The 8.3 names shown so far, with their host names and directories, as a record for a later
+  // program of the run (see TakeShownNames); empty when none was shown.
+  std::string ShownNamesRecord() const;
+  // Takes the names that an earlier program of the run showed, so that every later reading of
+  // their directories keeps them. False, and nothing taken, when the record is not one.
+  bool TakeShownNames(std::string_view record);
+
  private:
   struct Directory;
   Directory* Find(const std::string& hostDirectory);

@@ -76,7 +76,7 @@ std::vector<std::string> SplitTail(std::string_view tailText) {
 }
 
 ProcessEnd SpawnAndWait(const std::string& hostPath, const std::vector<std::string>& arguments,
-                        const std::function<void()>& started) {
+                        const std::function<void()>& started, char* const* environment) {
   SpawnAttributes attributes;
   if (int failure = attributes.PrepareChildSignals(); failure != 0) {
     return {ProcessEnd::Kind::kNotStarted, failure};
@@ -90,7 +90,8 @@ ProcessEnd SpawnAndWait(const std::string& hostPath, const std::vector<std::stri
 
   pid_t child = 0;
   if (int failure =
-          posix_spawn(&child, hostPath.c_str(), nullptr, attributes.get(), argv.data(), environ);
+          posix_spawn(&child, hostPath.c_str(), nullptr, attributes.get(), argv.data(),
+                      environment != nullptr ? environment : environ);
       failure != 0) {
     return {ProcessEnd::Kind::kNotStarted, failure};
   }

@@ -33,9 +33,11 @@ std::vector<std::string> SplitTail(std::string_view tailText);
 // Starts `hostPath` with `arguments` (argv[0] included), the host environment and the standard
 // streams inherited, SIGINT and SIGQUIT at their defaults in the child, and waits for it. The
 // caller ignores SIGINT and SIGQUIT meanwhile (see IgnoreInterruptsWhileChildRuns).
-// `started`, when given, is called once the child is running, before the wait.
+// `started`, when given, is called once the child is running, before the wait; `environment`,
+// when given, replaces the host environment.
 ProcessEnd SpawnAndWait(const std::string& hostPath, const std::vector<std::string>& arguments,
-                        const std::function<void()>& started = {});
+                        const std::function<void()>& started = {},
+                        char* const* environment = nullptr);
 
 // While alive, SIGINT and SIGQUIT are ignored by this process, so that Ctrl-C ends the child
 // and the tool goes on; the earlier dispositions come back when it ends.

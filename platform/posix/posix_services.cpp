@@ -12,6 +12,7 @@
 
 #include "platform/posix/builtins/builtins.h"
 #include "platform/posix/dos_paths.h"
+#include "platform/posix/name_record.h"
 #include "platform/posix/short_path.h"
 #include "platform/posix/start_up.h"
 #include "platform/shared/limit_reason.h"
@@ -56,12 +57,14 @@ bool IsExecutableFile(const std::string& hostPath) {
          access(hostPath.c_str(), X_OK) == 0;
 }
 
-ProcessEnd RunHostProgram(const std::string& hostPath, std::string_view tailText,
-                          const std::function<void()>& started) {
+// The child is handed the 8.3 names shown so far, for any program of ours that it starts.
+ProcessEnd RunHostProgram(const DirectoryCache& directories, const std::string& hostPath,
+                          std::string_view tailText, const std::function<void()>& started) {
   std::vector<std::string> arguments{hostPath};
   for (std::string& argument : SplitTail(tailText)) arguments.push_back(std::move(argument));
+  const ChildEnvironment environment(directories);
   IgnoreInterruptsWhileChildRuns ignoring;
-  return SpawnAndWait(hostPath, arguments, started);
+  return SpawnAndWait(hostPath, arguments, started, environment.Entries());
 }
 
 // The value of COMSPEC in an environment block, as the launcher looks it up.
@@ -99,6 +102,7 @@ PosixServices::PosixServices(std::string_view tailText, std::string environmentB
       trace_(traceFile),
       console_(outputDescriptor),
       toolName_(std::move(toolName)) {
+  TakeHandedDownNames(directories_);
   auto& bytes = psp_.bytes;
   std::copy(std::begin(kInt20), std::end(kInt20), bytes.begin());
   const std::size_t length = std::min(tailText.size(), kLongestCommandTail);
@@ -176,7 +180,7 @@ bool PosixServices::Execute(const Byte* path, const toolkit::ExecParameterBlock&
   } else {
     if (!IsExecutableFile(resolved->hostPath)) return false;
     console_.Flush();
-    end = RunHostProgram(resolved->hostPath, tailText, started);
+    end = RunHostProgram(directories_, resolved->hostPath, tailText, started);
   }
   // A start that failed leaves the return code as it was, as under DOS.
   if (end.kind == ProcessEnd::Kind::kNotStarted) return false;

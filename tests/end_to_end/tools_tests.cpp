@@ -245,6 +245,21 @@ TEST(Tellexit, TraceOfNestedToolsReadsInTheOrderThingsHappened) {
             "return-code -> 0000\nterminate 0\n");
 }
 
+// TELLEXIT shows nothing, but resolving the alias fixes it for the run: the nested WORDHUNT,
+// started through a script that adds a name sorting first, still shows it for the same file.
+TEST(NestedTools, AnAliasHandedOutKeepsNamingItsFileInANestedProgram) {
+  TemporaryFolder folder;
+  const std::string search = "exec " + kWordhunt + " '#!' in '*.COM'\n";
+  folder.Write("Long name b.com", "#!/bin/sh\n: > 'Long name a.com'\n" + search, 0755);
+  const std::string found = "#!/bin/sh\n" + search;
+  const ToolRun run = RunTool(kTellexit, {".\\LONGNA~1.COM"}, folder.Path(), PlainEnvironment());
+  EXPECT_EQ(run.standardOutput, "---------- LONGNA~2.COM\n---------- LONGNA~1.COM\n" + found +
+                                    ResultLine(".\\LONGNA~1.COM", 0));
+  // A run of its own numbers the folder afresh.
+  const ToolRun fresh = RunTool(kWordhunt, {"#!", "in", "*.COM"}, folder.Path(), PlainEnvironment());
+  EXPECT_EQ(fresh.standardOutput, "---------- LONGNA~1.COM\n---------- LONGNA~2.COM\n" + found);
+}
+
 // A trace that cannot be written costs the trace only: one line on standard error, and the
 // work goes on.
 TEST(TraceFault, APipeWithoutAReaderIsGivenUpAtOnce) {

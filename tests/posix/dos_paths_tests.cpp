@@ -114,6 +114,37 @@ TEST(DirectoryCacheInUse, AnEightDotThreeNameKeepsNamingItsFileForTheWholeRun) {
   EXPECT_EQ(HostNameOf(nextRun, folder, "README.TXT"), "README.txt");
 }
 
+TEST(DirectoryCacheInUse, TheShownNamesGoOverToALaterProgramOfTheRunAndOnlyAWholeRecordIsTaken) {
+  HostFolder folder;
+  folder.Write("Long name b.txt");
+  DirectoryCache parent;
+  ASSERT_EQ(HostNameOf(parent, folder, "LONGNA~1.TXT"), "Long name b.txt");
+  const std::string record = parent.ShownNamesRecord();
+  folder.Write("Long name a.txt");
+  DirectoryCache child;
+  ASSERT_TRUE(child.TakeShownNames(record));
+  EXPECT_EQ(HostNameOf(child, folder, "LONGNA~1.TXT"), "Long name b.txt");
+  EXPECT_EQ(HostNameOf(child, folder, "LONGNA~2.TXT"), "Long name a.txt");
+
+  EXPECT_EQ(DirectoryCache().ShownNamesRecord(), "");
+  const std::string mark = record.substr(0, record.find('\0') + 1);
+  const std::string directory = "D" + std::string(1, '\0') + folder.Path() + '\0';
+  for (const std::string& broken : {
+           std::string("not a record"),
+           mark + "N" + '\0' + "A.TXT" + '\0' + "a.txt" + '\0',  // no directory first
+           mark + directory + "N" + '\0' + "long name" + '\0' + "x" + '\0',  // no 8.3 name
+           mark + directory + "N" + '\0' + "A.TXT" + '\0' + "sub/a.txt" + '\0',
+           mark + directory + "N" + '\0' + "A.TXT" + '\0' + "a.txt" + '\0' + "N" + '\0' +
+               "A.TXT" + '\0' + "b.txt" + '\0',  // one 8.3 name for two files
+           record.substr(0, record.size() - 1),     // cut short
+           record + "N",                            // with a rest
+       }) {
+    DirectoryCache taker;
+    EXPECT_FALSE(taker.TakeShownNames(broken)) << broken;
+    EXPECT_EQ(HostNameOf(taker, folder, "LONGNA~1.TXT"), "Long name a.txt") << broken;
+  }
+}
+
 TEST(DosPathDrives, CIsTheHostRootZTheSystemDriveAndNoOtherLetterNamesADrive) {
   const std::string workingDirectory = std::filesystem::current_path().string();
   struct Case {

@@ -14,6 +14,7 @@
 #include "platform/posix/builtins/builtins.h"
 #include "platform/posix/console_output.h"
 #include "platform/posix/dos_paths.h"
+#include "platform/posix/name_record.h"
 #include "platform/posix/short_names.h"
 
 namespace posix {
@@ -88,8 +89,9 @@ int CheckRunnableFile(const std::string& hostPath) {
   return S_ISREG(status.st_mode) ? 0 : EACCES;
 }
 
-ProcessEnd RunHostFile(std::string_view name, const std::string& hostPath,
-                       std::string_view argumentText) {
+// The program is handed the 8.3 names shown so far, for any program of ours that it starts.
+ProcessEnd RunHostFile(const DirectoryCache& directories, std::string_view name,
+                       const std::string& hostPath, std::string_view argumentText) {
   if (const int error = CheckRunnableFile(hostPath); error != 0) {
     return error == ENOENT ? ReportNotFound(name) : ReportCannotRun(name, error);
   }
@@ -101,8 +103,9 @@ ProcessEnd RunHostFile(std::string_view name, const std::string& hostPath,
   for (std::string& argument : SplitTail(argumentText)) {
     arguments.push_back(std::move(argument));
   }
+  const ChildEnvironment environment(directories);
   const IgnoreInterruptsWhileChildRuns whileChildRuns;
-  const ProcessEnd end = SpawnAndWait(arguments.front(), arguments);
+  const ProcessEnd end = SpawnAndWait(arguments.front(), arguments, {}, environment.Entries());
   if (end.kind != ProcessEnd::Kind::kNotStarted) {
     return end;
   }
@@ -128,7 +131,7 @@ ProcessEnd CommandInterpreter(BuiltinContext& context, std::string_view tailText
     if (!found) {
       return ReportNotFound(name);
     }
-    return RunHostFile(name, *found, program.rest);
+    return RunHostFile(directories, name, *found, program.rest);
   }
   const std::optional<ResolvedPath> resolved = ResolveDosPath(directories, name);
   if (!resolved) {
@@ -142,7 +145,7 @@ ProcessEnd CommandInterpreter(BuiltinContext& context, std::string_view tailText
         RunBuiltinCommand(context, resolved->builtinName, program.rest);
     return end ? *end : ReportNotFound(name);
   }
-  return RunHostFile(name, resolved->hostPath, program.rest);
+  return RunHostFile(directories, name, resolved->hostPath, program.rest);
 }
 
 std::optional<ProcessEnd> RunBuiltinCommand(BuiltinContext& context, std::string_view builtinName,
