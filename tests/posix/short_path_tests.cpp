@@ -23,10 +23,12 @@ TEST(ShortDosPath, WritesEachNameThatIsNoDosNameAsItsAlias) {
   folder.Write("Long directory/sub/A file with blanks.txt");
   folder.Write("Long directory/.hidden dir/x.txt");
   const std::string base = folder.DosPath();
-  // The temporary folder's own name is no DOS name either.
-  DirectoryCache baseDirectories;
-  const std::string shortBase =
-      ShortDosPath(baseDirectories, base.substr(0, base.size() - 1)).value_or("?") + "\\";
+  // The temporary folder's own name is no DOS name either. Other tests create and remove
+  // folders beside it, so its alias is asked for in the run (the cache) that uses it, which
+  // keeps it as first shown.
+  const auto shortBase = [&](DirectoryCache& directories) {
+    return ShortDosPath(directories, base.substr(0, base.size() - 1)).value_or("?") + "\\";
+  };
   struct Case {
     std::string path;
     std::optional<std::string> shortPath;
@@ -41,9 +43,10 @@ TEST(ShortDosPath, WritesEachNameThatIsNoDosNameAsItsAlias) {
   };
   for (const Case& c : cases) {
     DirectoryCache directories;
+    const std::string shortFolder = shortBase(directories);
     const std::optional<std::string> shortPath = ShortDosPath(directories, base + c.path);
     EXPECT_EQ(shortPath,
-              c.shortPath ? std::optional<std::string>(shortBase + *c.shortPath) : std::nullopt)
+              c.shortPath ? std::optional<std::string>(shortFolder + *c.shortPath) : std::nullopt)
         << c.path;
   }
   DirectoryCache directories;
@@ -58,9 +61,9 @@ TEST(ShortenPath, WritesTheShortFormOnlyWhenItIsShorterAndFits) {
   PosixServices dos("", std::string(1, '\0'), nullptr);
   const std::string directory = folder.DosPath() + "Long directory\\";
   const std::string path = directory + "*.TXT";
-  DirectoryCache directories;
+  // Asked in the services' own run, as the temporary folder's alias depends on its neighbours.
   const std::string shortBase =
-      ShortDosPath(directories, folder.DosPath() + "Long directory").value_or("?");
+      ShortDosPath(dos.Directories(), folder.DosPath() + "Long directory").value_or("?");
   const std::string expected = shortBase + "\\*.TXT";
 
   std::vector<toolkit::Byte> output(expected.size() + 1, 'x');
