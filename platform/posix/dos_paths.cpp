@@ -79,7 +79,14 @@ std::optional<ResolvedPath> ResolveOnHostDrive(DirectoryCache& directories, std:
       hostPath = ParentOf(hostPath);
       continue;
     }
-    // The exact host name answers without a look at the directory's listing.
+    // A name shown in this run keeps naming its file, even when a host file of that very
+    // spelling came after it; otherwise the exact host name answers without a look at the
+    // directory's listing.
+    if (std::optional<std::string> shown = directories.ShownName(hostPath, component)) {
+      hostPath = JoinHostPath(hostPath, *shown);
+      directory = false;
+      continue;
+    }
     std::string exact = JoinHostPath(hostPath, std::string(component));
     struct stat status {};
     if (stat(exact.c_str(), &status) == 0) {
@@ -135,6 +142,10 @@ bool HasBatchExtension(std::string_view name) {
 std::optional<std::string> ResolveComponent(DirectoryCache& directories,
                                             const std::string& hostDirectory,
                                             std::string_view component) {
+  // As in ResolveOnHostDrive: a name shown in this run first.
+  if (std::optional<std::string> shown = directories.ShownName(hostDirectory, component)) {
+    return shown;
+  }
   std::string exact(component);
   if (Exists(JoinHostPath(hostDirectory, exact))) return exact;
   return directories.LookUp(hostDirectory, component);

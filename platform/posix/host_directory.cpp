@@ -136,7 +136,8 @@ constexpr off_t kLargeDirectoryBytes = 16 * 1024;
 // How many spellings under case folding the name has, or 0 when too many to try.
 std::size_t SpellingCount(std::string_view name, const struct stat& directory) {
   const auto letters = static_cast<std::size_t>(std::count_if(name.begin(), name.end(), IsLetter));
-  const std::size_t limit = directory.st_size >= kLargeDirectoryBytes ? kManySpellings : kFewSpellings;
+  const std::size_t limit =
+      directory.st_size >= kLargeDirectoryBytes ? kManySpellings : kFewSpellings;
   if (letters >= 8 || (std::size_t{1} << letters) > limit) return 0;
   return std::size_t{1} << letters;
 }
@@ -252,7 +253,8 @@ DirectoryCache::Directory* DirectoryCache::Current(const std::string& hostDirect
   std::unique_ptr<Directory>& slot = directories_[hostDirectory];
   if (slot == nullptr) slot = std::make_unique<Directory>();
   Directory& directory = *slot;
-  if (directory.listing == nullptr || !directory.Unchanged(now)) Read(hostDirectory, directory, now);
+  if (directory.listing == nullptr || !directory.Unchanged(now))
+    Read(hostDirectory, directory, now);
   return directory.listing == nullptr ? nullptr : &directory;
 }
 
@@ -276,16 +278,7 @@ void DirectoryCache::Name(const std::string& hostDirectory, Directory& directory
 std::optional<std::string> DirectoryCache::LookUp(const std::string& hostDirectory,
                                                   std::string_view component) {
   const std::string folded = FoldCase(component);
-  // A name shown in this run names the same host file for the rest of it, however the
-  // directory changed, as long as that file is there.
-  if (Directory* kept = Find(hostDirectory); kept != nullptr) {
-    if (const NamedEntry* entry = kept->Shown(folded); entry != nullptr) {
-      struct stat status {};
-      if (stat(JoinHostPath(hostDirectory, entry->hostName).c_str(), &status) == 0) {
-        return entry->hostName;
-      }
-    }
-  }
+  if (std::optional<std::string> shown = ShownName(hostDirectory, folded)) return shown;
   // Hidden names are in no listing, and an alias never begins with a dot.
   if (folded.empty() || folded.front() == '.') return std::nullopt;
   if (std::optional<std::optional<std::string>> spelled = LookUpBySpelling(hostDirectory, folded)) {
@@ -310,6 +303,19 @@ std::optional<std::string> DirectoryCache::LookUp(const std::string& hostDirecto
   Name(hostDirectory, *directory);
   if (const NamedEntry* entry = directory->Shown(folded); entry != nullptr) return entry->hostName;
   return std::nullopt;
+}
+
+std::optional<std::string> DirectoryCache::ShownName(const std::string& hostDirectory,
+                                                     std::string_view shownName) {
+  // A name shown in this run names the same host file for the rest of it, however the
+  // directory changed, as long as that file is there.
+  Directory* kept = Find(hostDirectory);
+  if (kept == nullptr) return std::nullopt;
+  const NamedEntry* entry = kept->Shown(shownName);
+  if (entry == nullptr) return std::nullopt;
+  struct stat status {};
+  if (stat(JoinHostPath(hostDirectory, entry->hostName).c_str(), &status) != 0) return std::nullopt;
+  return entry->hostName;
 }
 
 std::optional<std::optional<std::string>> DirectoryCache::LookUpBySpelling(

@@ -52,6 +52,11 @@ class DirectoryCache {
   // under case folding. A dangling link names nothing.
   std::optional<std::string> LookUp(const std::string& hostDirectory, std::string_view component);
 
+  // The host name for which this run showed `shownName`, spelled exactly as shown, while that
+  // file is there.
+  std::optional<std::string> ShownName(const std::string& hostDirectory,
+                                       std::string_view shownName);
+
   // Every present host name equal to `name` under case folding, in byte order.
   std::vector<std::string> FoldedMatches(const std::string& hostDirectory, std::string_view name);
 

@@ -142,6 +142,27 @@ TEST(DirectoryCacheInUse, TheShownNamesGoOverToALaterProgramOfTheRunAndOnlyAWhol
     DirectoryCache taker;
     EXPECT_FALSE(taker.TakeShownNames(broken)) << broken;
     EXPECT_EQ(HostNameOf(taker, folder, "LONGNA~1.TXT"), "Long name a.txt") << broken;
+    }
+  }
+
+// A file that comes under the very spelling of a name shown for another file does not take it
+// over: a program handed the name would open another file than the one listed.
+TEST(DirectoryCacheInUse, AFileThatComesUnderANameShownAlreadyDoesNotTakeItOver) {
+  HostFolder folder;
+  folder.Write("readme.txt");
+  DirectoryCache run;
+  // A file search lists the folder and shows readme.txt as README.TXT.
+  ASSERT_NE(run.ReadNamed(folder.Path()), nullptr);
+  folder.Write("README.TXT");
+  EXPECT_EQ(HostNameOf(run, folder, "README.TXT"), "readme.txt");
+  EXPECT_EQ(HostNameOf(run, folder, "readme.txt"), "readme.txt");
+  // The new file is listed under a name of its own, which leads to it.
+  const std::shared_ptr<const Listing> listing = run.ReadNamed(folder.Path());
+  ASSERT_NE(listing, nullptr);
+  for (const NamedEntry& entry : listing->entries) {
+    if (entry.hostName != "README.TXT") continue;
+    EXPECT_NE(entry.shown.View(), "README.TXT");
+    EXPECT_EQ(HostNameOf(run, folder, std::string(entry.shown.View())), "README.TXT");
   }
 }
 
