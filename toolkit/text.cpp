@@ -3,16 +3,6 @@
 
 namespace toolkit {
 
-namespace {
-
-// Only a to z are folded; every other code, those from 80h up included, stays as it is.
-Byte FoldCase(Byte character) {
-  if (character >= 'a' && character <= 'z') return static_cast<Byte>(character - 0x20);
-  return character;
-}
-
-}  // namespace
-
 Byte* CopyText(const Byte* source, Byte* destination) {
   while ((*destination++ = *source++) != 0) {
   }
@@ -30,10 +20,6 @@ bool SameTextNoCase(const Byte* first, const Byte* second) {
     if (left != NextUpper(second)) return false;
     if (left == 0) return true;
   }
-}
-
-Byte NextUpper(const Byte*& position) {
-  return FoldCase(*position++);
 }
 
 std::uint16_t TextLength(const Byte* text) {

@@ -95,11 +95,38 @@ ShortName::ShortName(std::string_view text) {
   text.copy(text_.data(), length_);
 }
 
+namespace {
+
+bool HasSmallLetter(std::string_view name) {
+  return std::any_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+// Is `name` a present host name of the sorted entries?
+bool IsPresentName(const std::vector<NamedEntry>& entries, std::string_view name) {
+  const auto found = std::lower_bound(
+      entries.begin(), entries.end(), name,
+      [](const NamedEntry& entry, std::string_view wanted) { return entry.hostName < wanted; });
+  return found != entries.end() && found->hostName == name && found->present;
+}
+
+// In a listing that shows no name yet, a valid DOS name without small letters is shown as it
+// stands: no name before it in byte order has the same capitals.
+bool ShowsAsItStands(bool fresh, const NamedEntry& entry) {
+  return fresh && !HasSmallLetter(entry.hostName) && IsValidDosName(entry.hostName);
+}
+
+}  // namespace
+
 void AssignShortNames(std::vector<NamedEntry>& entries) {
-  // The names shown so far, those kept from earlier readings first. Views into `entries`, which
-  // does not grow here.
+  const bool fresh = std::none_of(entries.begin(), entries.end(),
+                                  [](const NamedEntry& entry) { return !entry.shown.Empty(); });
+  // The names shown so far, those kept from earlier readings first, save those shown as they
+  // stand in a fresh listing, which IsPresentName finds. Views into `entries`, which does not
+  // grow here.
   std::unordered_set<std::string_view> shown;
-  shown.reserve(entries.size() + entries.size() / 2);
+  shown.reserve(static_cast<std::size_t>(std::count_if(
+      entries.begin(), entries.end(),
+      [&](const NamedEntry& entry) { return !ShowsAsItStands(fresh, entry); })));
   for (const NamedEntry& entry : entries) {
     if (!entry.shown.Empty()) shown.insert(entry.shown.View());
   }
@@ -116,9 +143,14 @@ void AssignShortNames(std::vector<NamedEntry>& entries) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     NamedEntry& entry = entries[i];
     if (!entry.present || !entry.shown.Empty()) continue;
+    if (ShowsAsItStands(fresh, entry)) {
+      entry.shown = ShortName(entry.hostName);
+      continue;
+    }
     if (IsValidDosName(entry.hostName)) {
       const ShortName capitals(FoldCase(entry.hostName));
-      if (shown.count(capitals.View()) == 0) {
+      const bool shownAsItStands = fresh && IsPresentName(entries, capitals.View());
+      if (!shownAsItStands && shown.count(capitals.View()) == 0) {
         entry.shown = capitals;
         shown.insert(entry.shown.View());
         continue;
