@@ -110,10 +110,8 @@ std::vector<FoundEntry> BuiltinMatches(const SearchRequest& request) {
 // The entry for a host file, or none when the search does not take it: attribute 0 takes
 // regular files only; the directory bit adds directories. Devices, pipes and sockets are no
 // files of DOS's.
-std::optional<FoundEntry> HostEntry(int directory, const std::string& hostPath,
-                                    std::string_view shortName, Byte attributes) {
-  struct stat status {};
-  if (fstatat(directory, hostPath.c_str(), &status, 0) != 0) return std::nullopt;
+std::optional<FoundEntry> HostEntry(const struct stat& status, std::string_view shortName,
+                                    Byte attributes) {
   FoundEntry entry;
   if (S_ISREG(status.st_mode)) {
     entry.attribute = toolkit::kAttributeArchive;
@@ -196,12 +194,39 @@ FileSearch::DirectoryHandle& FileSearch::DirectoryHandle::operator=(
   return *this;
 }
 
+std::optional<FoundEntry> FileSearch::HostMatch(const MatchList& matches, const NamedEntry& entry,
+                                                Byte attributes) {
+  const int directory = matches.directory.get();
+  struct stat status {};
+  // A file that the listing shows as regular (a link as what it leads to) is opened at once:
+  // its status then comes from the open file, which FIND takes over. Anything else is only
+  // looked at, as opening a device can act on it.
+  if (held_ != nullptr && directory >= 0 && entry.type == DT_REG) {
+    const int fd = openat(directory, entry.hostName.c_str(), kSearchedFileFlags);
+    if (fd >= 0 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+      held_->descriptor = fd;
+      held_->status = status;
+      held_->dosPath.assign(matches.dosDirectory);
+      held_->dosPath.append(entry.shown.View());
+      return HostEntry(status, entry.shown.View(), attributes);
+    }
+    if (fd >= 0) close(fd);
+  }
+  const bool looked =
+      directory >= 0
+          ? fstatat(directory, entry.hostName.c_str(), &status, 0) == 0
+          : stat(JoinHostPath(matches.hostDirectory, entry.hostName).c_str(), &status) == 0;
+  if (!looked) return std::nullopt;
+  return HostEntry(status, entry.shown.View(), attributes);
+}
+
 bool FileSearch::FindFirst(DirectoryCache& directories, Byte* area, std::string_view specification,
                            Byte attributes, char currentDrive) {
   const SplitSpecification parts = Split(specification);
   const SearchRequest request{parts.pattern, SearchTemplate(parts.pattern), attributes};
   const std::array<Byte, kHeaderLength> header =
       SearchHeader(DriveOf(specification, currentDrive), request);
+  if (held_ != nullptr) ReleaseHeldFile(*held_);
   // Until a match is found the area holds a search that find-next cannot go on with.
   std::copy(header.begin(), header.end(), area);
   PutWord(area + kSlotOffset, kNoSlot);
@@ -219,6 +244,7 @@ bool FileSearch::FindFirst(DirectoryCache& directories, Byte* area, std::string_
     if (matches.listing == nullptr) return false;
     matches.hostDirectory = directory->hostPath;
     matches.directory = DirectoryHandle(directory->hostPath);
+    matches.dosDirectory = parts.directory;
     const std::vector<NamedEntry>& entries = matches.listing->entries;
     for (std::size_t i = 0; i < entries.size(); ++i) {
       if (!entries[i].present || !MayTake(entries[i], attributes)) continue;
@@ -268,17 +294,14 @@ FileSearch::Snapshot& FileSearch::FreestSlot() {
 bool FileSearch::Deliver(Byte* area, std::size_t slot, std::uint32_t index) {
   Snapshot& snapshot = snapshots_[slot];
   const MatchList& matches = snapshot.matches;
+  if (held_ != nullptr) ReleaseHeldFile(*held_);
   for (; index < matches.Count(); ++index) {
     std::optional<FoundEntry> found;
     if (matches.listing == nullptr) {
       found = matches.builtins[index];
     } else {
-      const NamedEntry& entry = matches.listing->entries[matches.entries[index]];
-      const Byte attributes = snapshot.header[dos::kAttributeOffset];
-      found = matches.directory.get() >= 0
-                  ? HostEntry(matches.directory.get(), entry.hostName, entry.shown.View(), attributes)
-                  : HostEntry(AT_FDCWD, JoinHostPath(matches.hostDirectory, entry.hostName),
-                              entry.shown.View(), attributes);
+      found = HostMatch(matches, matches.listing->entries[matches.entries[index]],
+                        snapshot.header[dos::kAttributeOffset]);
     }
     if (!found) continue;
     snapshot.lastUse = ++useClock_;

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/posix/held_file.h"
 #include "platform/posix/host_directory.h"
 #include "platform/shared/search_record.h"
 #include "toolkit/services.h"
@@ -57,6 +58,11 @@ class FileSearch {
   // Fills `area` with the next match of the search whose state `area` holds.
   bool FindNext(Byte* area);
 
+  // From now on, each regular file delivered is held open in `held`, with its status, under
+  // the directory part of the search as written and its found name; the file held before is
+  // closed at each delivery and each find-first.
+  void HoldDeliveredFiles(HeldFile& held) { held_ = &held; }
+
  private:
   // An open host directory, in which the status of each entry is taken by its name alone;
   // closed when the holder goes.
@@ -76,6 +82,7 @@ class FileSearch {
   // listing, whose status is taken only as each is delivered.
   struct MatchList {
     std::vector<FoundEntry> builtins;
+    std::string dosDirectory;  // the directory part of the specification, as written
     std::string hostDirectory;
     DirectoryHandle directory;
     std::shared_ptr<const Listing> listing;
@@ -96,10 +103,14 @@ class FileSearch {
   // Delivers the first match from `index` on that the search takes, passing over host entries
   // that have gone or that it does not take.
   bool Deliver(Byte* area, std::size_t slot, std::uint32_t index);
+  // The entry of a host file that the search takes, opened and held when it is a regular file.
+  std::optional<FoundEntry> HostMatch(const MatchList& matches, const NamedEntry& entry,
+                                      Byte attributes);
 
   std::array<Snapshot, kSnapshotSlots> snapshots_{};
   std::uint32_t nextStamp_ = 1;
   std::uint64_t useClock_ = 0;
+  HeldFile* held_ = nullptr;
 };
 
 }  // namespace posix

@@ -103,6 +103,7 @@ PosixServices::PosixServices(std::string_view tailText, std::string environmentB
       console_(outputDescriptor),
       toolName_(std::move(toolName)) {
   TakeHandedDownNames(directories_);
+  search_.HoldDeliveredFiles(builtins_.heldFile);
   auto& bytes = psp_.bytes;
   std::copy(std::begin(kInt20), std::end(kInt20), bytes.begin());
   const std::size_t length = std::min(tailText.size(), kLongestCommandTail);

@@ -1,9 +1,11 @@
 // POSIX only. Find-first and find-next over host directories and the system drive.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
@@ -170,6 +172,38 @@ TEST_F(FileSearchTest, ANameShownOnceKeepsItsFileWhileTheDirectoryChanges) {
       ResolveDosPath(dos.Directories(), folder.DosPath() + "LONGNA~1.TXT");
   ASSERT_TRUE(kept.has_value());
   EXPECT_EQ(kept->hostPath, folder.HostPath("Long name.txt"));
+}
+
+TEST(HeldFiles, ARegularFileDeliveredIsHeldOpenForTheOneWhoNamesItAsFound) {
+  HostFolder folder;
+  folder.Write("A.TXT", "first\n");
+  folder.Write("b.txt", "second\n");
+  folder.Link(folder.HostPath("A.TXT"), "link.txt");
+  FileSearch search;
+  HeldFile held;
+  search.HoldDeliveredFiles(held);
+  DirectoryCache directories;
+  TransferArea area{};
+  const std::string directory = folder.DosPath();
+  ASSERT_TRUE(search.FindFirst(directories, area.data(), directory + "*.TXT", 0, 'C'));
+  EXPECT_EQ(held.dosPath, directory + "A.TXT");
+  struct stat status {};
+  EXPECT_EQ(TakeHeldFile(held, directory + "a.txt", status), -1) << "only as found";
+  ASSERT_TRUE(search.FindNext(area.data()));
+  ASSERT_EQ(FoundName(area), "B.TXT");
+  // Held from the delivery on: the file that was found is the one read.
+  std::filesystem::remove(folder.HostPath("b.txt"));
+  const int taken = TakeHeldFile(held, directory + "B.TXT", status);
+  ASSERT_GE(taken, 0);
+  EXPECT_EQ(status.st_size, 7);
+  char contents[16] = {};
+  EXPECT_EQ(read(taken, contents, sizeof contents), 7);
+  close(taken);
+  EXPECT_EQ(TakeHeldFile(held, directory + "B.TXT", status), -1) << "taken once";
+  // A link counts as what it leads to.
+  ASSERT_TRUE(search.FindNext(area.data()));
+  EXPECT_EQ(held.dosPath, directory + "LINK.TXT");
+  ReleaseHeldFile(held);
 }
 
 TEST_F(FileSearchTest, AbandonedSearchesGiveWayToNewOnesWhileTheLatestGoOn) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/posix/held_file.h"
 #include "platform/posix/host_process.h"
 
 namespace posix {
@@ -38,6 +39,10 @@ struct BuiltinContext {
   // FIND maps a regular file of at least this many bytes, this many at a time, and reads a
   // smaller one; so no more of a large file is in memory than this.
   std::size_t findMapWindow = 16 * 1024 * 1024;
+  // The file that the program's last find-next delivered; closed when the context goes.
+  HeldFile heldFile{};
+
+  ~BuiltinContext() { ReleaseHeldFile(heldFile); }
 };
 
 // FIND "word" file...: prints each file's lines that hold the word.

@@ -424,8 +424,7 @@ const char* ReadFailureReason(int error) {
   return error == ESPIPE ? find_rules::kLongLineReason.data() : std::strerror(error);
 }
 
-// Without waiting: opening a named pipe for reading would wait for a writer that may never come.
-constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+constexpr int kOpenFlags = kSearchedFileFlags;
 
 // Opens a file named by a DOS path, with `hostSpelling` as room for its host spelling. A
 // built-in command of the system drive reads as an empty file; gives -1 with errno set when the
@@ -489,11 +488,8 @@ constexpr const char* kOutputItself = "is the file the output goes to; not searc
 // Why a named file that is open is not searched, or null when it is searched. Only a file is
 // searched (a directory fails at its first read): a pipe may never end or never be written, a
 // device may never end. `size` becomes a regular file's size, or stays -1.
-const char* ReasonNotToSearch(int fd, const OutputTarget& outputFile, off_t& size) {
-  struct stat status {};
-  if (fstat(fd, &status) != 0) {
-    return nullptr;  // the first read will say what is wrong
-  }
+const char* ReasonNotToSearch(const struct stat& status, const OutputTarget& outputFile,
+                              off_t& size) {
   if (S_ISREG(status.st_mode)) {
     size = status.st_size;
   }
@@ -510,16 +506,25 @@ bool InputIsOutputFile(const OutputTarget& outputFile) {
 
 // Searches one named file; false when it could not be opened or read, or is not searched.
 // `scratch` holds the host spelling, then the header; one string serves every file.
-bool SearchNamedFile(DirectoryCache& directories, LineScanner& scanner, ConsoleOutput& output,
+bool SearchNamedFile(BuiltinContext& context, LineScanner& scanner, ConsoleOutput& output,
                      const OutputTarget& outputFile, std::string_view name, std::string& scratch,
                      bool& lineFound) {
-  const int fd = OpenDosFile(directories, name, scratch);
+  struct stat status {};
+  int fd = TakeHeldFile(context.heldFile, name, status);
   if (fd < 0) {
-    ReportProblem(output, name, std::strerror(errno));
-    return false;
+    fd = OpenDosFile(context.directories, name, scratch);
+    if (fd < 0) {
+      ReportProblem(output, name, std::strerror(errno));
+      return false;
+    }
+    // A status that cannot be taken leaves the first read to say what is wrong.
+    if (fstat(fd, &status) != 0) {
+      status.st_mode = S_IFREG;
+      status.st_size = -1;
+    }
   }
   off_t size = -1;
-  if (const char* reason = ReasonNotToSearch(fd, outputFile, size); reason != nullptr) {
+  if (const char* reason = ReasonNotToSearch(status, outputFile, size); reason != nullptr) {
     ReportProblem(output, name, reason);
     close(fd);
     return false;
@@ -568,7 +573,7 @@ ProcessEnd FindCommand(BuiltinContext& context, std::string_view tailText) {
   std::string scratch;
   for (std::string_view name : request.files) {
     trouble =
-        !SearchNamedFile(context.directories, scanner, output, outputFile, name, scratch,
+        !SearchNamedFile(context, scanner, output, outputFile, name, scratch,
                          lineFound) ||
         trouble;
   }
