@@ -102,6 +102,8 @@ bool DosServices::LoadAndExecute(const Byte* path, const toolkit::ExecParameterB
   std::uint16_t result = 0x4B00;
   std::uint16_t failed = 0;
   std::uint16_t blockOffset = NearOffset(&dosBlock);
+  // DOS may return with any of them changed, so each register the request takes is written.
+  std::uint16_t pathOffset = NearOffset(path);
   asm volatile(
       "pushl %%ebp\n\t"
       "movl %%esp, %%cs:dos_exec_saved_esp\n\t"
@@ -116,8 +118,8 @@ bool DosServices::LoadAndExecute(const Byte* path, const toolkit::ExecParameterB
       "popl %%ebp\n\t"
       "sbbw %1, %1\n\t"
       "cld"
-      : "+a"(result), "=c"(failed), "+b"(blockOffset)
-      : "d"(NearOffset(path))
+      : "+a"(result), "=c"(failed), "+b"(blockOffset), "+d"(pathOffset)
+      :
       : "esi", "edi", "cc", "memory");
   return failed == 0;
 }
