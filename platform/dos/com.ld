@@ -17,5 +17,7 @@ SECTIONS
     __stack_top = .;
     __bss_end = .;
   }
+  /* The paragraphs from the PSP to the stack's top: the memory the program needs. */
+  __image_paragraphs = __stack_top >> 4;
   /DISCARD/ : { *(.eh_frame*) *(.comment) *(.note*) *(.gnu*) }
 }

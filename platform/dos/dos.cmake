@@ -27,11 +27,12 @@ add_com_program(INCHAR ${CMAKE_BINARY_DIR} platform/dos/programs/inchar.cpp)
 # The test programs that run beside them under DOSBox.
 add_com_program(CAPTURE ${CMAKE_BINARY_DIR}/tests tests/dosbox/programs/capture.cpp)
 add_com_program(RECORD ${CMAKE_BINARY_DIR}/tests tests/dosbox/programs/record.cpp)
+add_com_program(SQUEEZE ${CMAKE_BINARY_DIR}/tests tests/dosbox/programs/squeeze.cpp)
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 
 # Each script but the size check runs its scenarios in one DOSBox start.
 if(BUILD_TESTING)
-  foreach(script tellexit find wordhunt table sizes)
+  foreach(script tellexit find wordhunt table memory sizes)
     add_test(NAME dosbox_${script}
       COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/dosbox/${script}.sh ${CMAKE_BINARY_DIR})
   endforeach()

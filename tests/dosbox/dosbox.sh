@@ -28,6 +28,10 @@ make_exit_program() {
   printf "\\xb8\\x$(printf '%02x' "$2")\\x4c\\xcd\\x21" > "$1"
 }
 
+# C:\TEST\PUSHKEY.COM puts the key A (scan code 1Eh) into the BIOS keyboard buffer, for
+# INCHAR: MOV AH,05h; MOV CX,1E41h; INT 16h; MOV AX,4C00h; INT 21h.
+printf '\xb4\x05\xb9\x41\x1e\xcd\x16\xb8\x00\x4c\xcd\x21' > "$DRIVE_C/TEST/PUSHKEY.COM"
+
 # Adds lines to the batch file.
 batch() {
   BATCH+=("$@")

@@ -9,9 +9,6 @@ make_exit_program "$DRIVE_C/EXIT65.COM" 65
 mkdir -p "$DRIVE_C/BIN"
 make_exit_program "$DRIVE_C/BIN/EXIT255.COM" 255
 printf 'ECHO ran > C:\\BATCH.TXT\r\n' > "$DRIVE_C/HELLO.BAT"
-# Puts the key A (scan code 1Eh) into the BIOS keyboard buffer: MOV AH,05h; MOV CX,1E41h;
-# INT 16h; MOV AX,4C00h; INT 21h.
-printf '\xb4\x05\xb9\x41\x1e\xcd\x16\xb8\x00\x4c\xcd\x21' > "$DRIVE_C/TEST/PUSHKEY.COM"
 
 result() {
   printf 'Exit code returned by %s is %s, by golly.\\n\\r' "$1" "$2"

@@ -9,6 +9,7 @@
 
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/dos_services.h"
+#include "tests/dosbox/programs/child_command.h"
 #include "toolkit/frame.h"
 
 // The interrupt handlers run on the caller's stack with the caller's DS: the record and the
@@ -136,15 +137,6 @@ void RestoreVector(Byte vector, std::uint32_t old) {
 extern "C" std::uint32_t capture_old10;
 extern "C" std::uint32_t capture_old21;
 
-// The tail's next word, NUL-ended in `word`: at most 63 characters.
-const Byte* TakeWord(const Byte* at, const Byte* end, std::array<Byte, 64>& word) {
-  while (at < end && *at == ' ') ++at;
-  std::size_t length = 0;
-  while (at < end && *at != ' ' && length + 1 < word.size()) word[length++] = *at++;
-  word[length] = 0;
-  return at;
-}
-
 }  // namespace
 
 extern "C" void DosMain() {
@@ -152,29 +144,17 @@ extern "C" void DosMain() {
   toolkit::Program program(services);
   toolkit::StartUp(program);
   // The child's tail is this program's own behind the program's path, its blank included.
-  const auto& psp = services.Psp().bytes;
-  const Byte* end = psp.data() + 0x81 + (psp[0x80] > 126 ? 126 : psp[0x80]);
-  std::array<Byte, 64> file{};
-  std::array<Byte, 64> path{};
-  const Byte* tail = TakeWord(TakeWord(psp.data() + 0x81, end, file), end, path);
-  std::array<Byte, 128> childTail{};
-  std::size_t length = 0;
-  while (tail < end) childTail[1 + length++] = *tail++;
-  childTail[0] = static_cast<Byte>(length);
-  childTail[1 + length] = '\r';
-  toolkit::FileControlBlock fcb = toolkit::BlankFcb();
-  toolkit::ExecParameterBlock block{nullptr, childTail.data(), fcb.data(), fcb.data()};
+  test_programs::ChildCommand command = test_programs::ReadChildCommand(services.Psp());
 
   HookVector(0x10, capture_old10, capture_int10);
   HookVector(0x21, capture_old21, capture_int21);
-  const bool started = services.LoadAndExecute(path.data(), block);
+  const bool started = test_programs::RunChild(services, command);
   RestoreVector(0x21, capture_old21);
   RestoreVector(0x10, capture_old10);
 
   std::uint16_t handle = 0;
-  if (!dos::CreateFile(file.data(), handle)) dos::Exit(0xFE);
+  if (!dos::CreateFile(command.argument.data(), handle)) dos::Exit(0xFE);
   dos::WriteHandle(handle, capture_buffer, capture_used);
   dos::CloseHandle(handle);
-  if (!started) dos::Exit(0xFD);
-  dos::Exit(static_cast<Byte>(services.GetReturnCode() & 0xFF));
+  test_programs::EndAfterChild(services, started);
 }

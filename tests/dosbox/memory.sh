@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Real DOS. The four programs on a machine whose free memory is a hole below a block in use: in
+# a hole that holds a program's file but not its data and stack, the program says so on
+# standard error and ends with 2, having touched nothing past its memory; in one that holds
+# them, the programs run as on an empty machine, their children too.
+source "$(dirname "$0")/dosbox.sh"
+
+mkdir -p "$DRIVE_C/DOS" "$DRIVE_C/DOCS"
+mv "$DRIVE_C/FIND.COM" "$DRIVE_C/DOS/"
+printf 'Canada is big\r\nnothing here\r\n' > "$DRIVE_C/DOCS/A.DOC"
+make_exit_program "$DRIVE_C/EXIT65.COM" 65
+
+# DOS loads a .COM file into a block that holds its bytes and a little more; these holes hold
+# that and the child's environment, and are far below the 6 KiB of stack alone.
+hole_for_file() {
+  echo $(( ($(stat -c %s "$DRIVE_C/$1") + 15) / 16 + 64 ))
+}
+ENOUGH=2048  # 32 KiB
+REFUSAL='Insufficient memory\r\n'
+
+# Each case: its name, the hole, the program and its tail.
+CASES=(
+  "SMALLWH $(hole_for_file WORDHUNT.COM) C:\\WORDHUNT.COM Canada"
+  "SMALLTE $(hole_for_file TELLEXIT.COM) C:\\TELLEXIT.COM EXIT65"
+  "SMALLFI $(hole_for_file DOS/FIND.COM) C:\\DOS\\FIND.COM \"Canada\" A.DOC"
+  "SMALLIN $(hole_for_file INCHAR.COM) C:\\INCHAR.COM"
+)
+# A key waits for INCHAR, so that an INCHAR that starts ends at once.
+batch 'SET PATH=Z:\;C:\DOS' 'CD DOCS' 'C:\TEST\PUSHKEY'
+for entry in "${CASES[@]}"; do
+  read -r name hole program tail <<< "$entry"
+  batch "C:\\TEST\\CAPTURE C:\\$name.TXT C:\\TEST\\SQUEEZE.COM $hole $program $tail"
+  batch_return_code "$name"
+done
+batch "C:\\TEST\\CAPTURE C:\\ENOUGHWH.TXT C:\\TEST\\SQUEEZE.COM $ENOUGH C:\\WORDHUNT.COM Canada"
+batch "C:\\TEST\\CAPTURE C:\\ENOUGHTE.TXT C:\\TEST\\SQUEEZE.COM $ENOUGH C:\\TELLEXIT.COM C:\\EXIT65"
+run_dosbox
+
+for entry in "${CASES[@]}"; do
+  read -r name hole program _ <<< "$entry"
+  expect_bytes "$program in a hole of $hole paragraphs" "$DRIVE_C/$name.TXT" "$REFUSAL"
+  expect_return_code "$program in a hole of $hole paragraphs" "$name" 2
+done
+expect_bytes "WORDHUNT and FIND in a hole of $ENOUGH paragraphs" "$DRIVE_C/ENOUGHWH.TXT" \
+  '---------- A.DOC\r\nCanada is big\r\n'
+expect_bytes "TELLEXIT in a hole of $ENOUGH paragraphs" "$DRIVE_C/ENOUGHTE.TXT" \
+  'Exit code returned by C:\\EXIT65 is 65, by golly.\n\r'
+finish
