@@ -2,7 +2,9 @@
 #include "platform/posix/host_directory.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <unordered_set>
@@ -147,6 +149,10 @@ std::size_t SpellingCount(std::string_view name, const struct stat& directory) {
 std::optional<std::string> FirstSpellingThatExists(const std::string& hostDirectory,
                                                    std::string_view name, std::size_t count) {
   std::optional<std::string> first;
+  // Each try names the spelling in the open directory, so the directory's own path is walked
+  // once, not once per spelling.
+  const int directory = open(hostDirectory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) return first;
   std::string spelling(name);
   for (std::size_t variant = 0; variant < count; ++variant) {
     std::size_t bit = 0;
@@ -157,8 +163,9 @@ std::optional<std::string> FirstSpellingThatExists(const std::string& hostDirect
     }
     if (first && *first < spelling) continue;
     struct stat status {};
-    if (stat(JoinHostPath(hostDirectory, spelling).c_str(), &status) == 0) first = spelling;
+    if (fstatat(directory, spelling.c_str(), &status, 0) == 0) first = spelling;
   }
+  close(directory);
   return first;
 }
 
