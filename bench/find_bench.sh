@@ -65,7 +65,7 @@ compare() {
 
 echo "machine: $(nproc) cores; $(grep -F -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //')"
 echo "grep: $(grep --version | head -n 1); rg: $(rg --version 2> /dev/null | head -n 1)"
-echo "medians of paired runs, output to a pipe; peak resident set in KiB"
+echo "medians of paired runs, output to a pipe; peak resident set in KiB (no figure below the runner's own, about 1 MiB)"
 printf '%-34s %10s %10s %7s %7s %7s %10s %10s\n' work "ours ms" "peer ms" ratio goal output \
   "ours KiB" "peer KiB"
 
