@@ -234,16 +234,13 @@ DirectoryCache::Directory* DirectoryCache::Find(const std::string& hostDirectory
   return found == directories_.end() ? nullptr : found->second.get();
 }
 
-void DirectoryCache::Read(const std::string& hostDirectory, Directory& directory,
+bool DirectoryCache::Read(const std::string& hostDirectory, Directory& directory,
                           const struct stat& before) {
+  std::optional<std::vector<NamedEntry>> entries = ReadEntries(hostDirectory);
+  // A directory that cannot be read keeps what the run has shown of it for a later reading.
+  if (!entries) return false;
   directory.Stamp(before);
   directory.spelled.clear();
-  std::optional<std::vector<NamedEntry>> entries = ReadEntries(hostDirectory);
-  if (!entries) {
-    directory.listing = nullptr;
-    directory.byShown.clear();
-    return;
-  }
   auto listing = std::make_shared<Listing>();
   if (directory.listing != nullptr && ShowsAny(*directory.listing)) {
     KeepShownNames(directory.listing->entries, *entries);
@@ -252,6 +249,7 @@ void DirectoryCache::Read(const std::string& hostDirectory, Directory& directory
   listing->entries = std::move(*entries);
   directory.listing = std::move(listing);
   directory.byShown.clear();
+  return true;
 }
 
 DirectoryCache::Directory* DirectoryCache::Current(const std::string& hostDirectory) {
@@ -260,9 +258,10 @@ DirectoryCache::Directory* DirectoryCache::Current(const std::string& hostDirect
   std::unique_ptr<Directory>& slot = directories_[hostDirectory];
   if (slot == nullptr) slot = std::make_unique<Directory>();
   Directory& directory = *slot;
-  if (directory.listing == nullptr || !directory.Unchanged(now))
-    Read(hostDirectory, directory, now);
-  return directory.listing == nullptr ? nullptr : &directory;
+  if (directory.listing == nullptr || !directory.Unchanged(now)) {
+    if (!Read(hostDirectory, directory, now)) return nullptr;
+  }
+  return &directory;
 }
 
 void DirectoryCache::Name(const std::string& hostDirectory, Directory& directory) {
@@ -371,8 +370,7 @@ std::shared_ptr<const Listing> DirectoryCache::ReadNamed(const std::string& host
   if (stat(hostDirectory.c_str(), &before) != 0) return nullptr;
   std::unique_ptr<Directory>& slot = directories_[hostDirectory];
   if (slot == nullptr) slot = std::make_unique<Directory>();
-  Read(hostDirectory, *slot, before);
-  if (slot->listing == nullptr) return nullptr;
+  if (!Read(hostDirectory, *slot, before)) return nullptr;
   Name(hostDirectory, *slot);
   return slot->listing;
 }
