@@ -1,6 +1,6 @@
 // POSIX only. DOS paths on the host: drive C: is the host root, Z: the system drive; each
-// component resolves to an exact host name, then one equal under case folding, then an 8.3
-// alias of the directory's listing.
+// component resolves to the host name that the run showed under it, then an exact host name,
+// then one equal under case folding, then an 8.3 alias of the directory's listing.
 #pragma once
 
 #include <array>
@@ -33,10 +33,10 @@ struct ResolvedPath {
 std::optional<ResolvedPath> ResolveDosPath(DirectoryCache& directories, std::string_view dosPath,
                                            char currentDrive = 'C');
 
-// The host name of `component` in the host directory: the exact name, else the name that the
-// run has shown under it, else the first name of the sorted listing equal to it under case
-// folding, else the name whose 8.3 alias it is. A
-// component is never cut to fit 8.3, which could lead to another file: a longer one is no alias.
+// The host name of `component` in the host directory: the name that the run has shown under
+// it, else the exact name, else the first name of the sorted listing equal to it under case
+// folding, else the name whose 8.3 alias it is. A component is never cut to fit 8.3, which
+// could lead to another file: a longer one is no alias.
 std::optional<std::string> ResolveComponent(DirectoryCache& directories,
                                             const std::string& hostDirectory,
                                             std::string_view component);
