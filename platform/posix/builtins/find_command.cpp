@@ -1,7 +1,8 @@
 // POSIX only. FIND, the text search of the system drive: FIND "word" file... prints, for each
 // file, a line of ten hyphens and the file's name, then every line of the file that holds the
-// word. Built for speed: large reads, the word searched across the whole buffer, line bounds
-// found only around hits, and one buffered writer for all output.
+// word. Built for speed: a large file mapped a window at a time and a small one read whole,
+// the word searched across the whole buffer, line bounds found only around hits, and the
+// program's one buffered console for all output.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -424,14 +425,12 @@ const char* ReadFailureReason(int error) {
   return error == ESPIPE ? find_rules::kLongLineReason.data() : std::strerror(error);
 }
 
-constexpr int kOpenFlags = kSearchedFileFlags;
-
 // Opens a file named by a DOS path, with `hostSpelling` as room for its host spelling. A
 // built-in command of the system drive reads as an empty file; gives -1 with errno set when the
 // name leads nowhere.
 int OpenDosFile(DirectoryCache& directories, std::string_view dosPath, std::string& hostSpelling) {
   if (SpellForHost(dosPath, hostSpelling)) {
-    const int fd = open(hostSpelling.c_str(), kOpenFlags);
+    const int fd = open(hostSpelling.c_str(), kSearchedFileFlags);
     if (fd >= 0 || (errno != ENOENT && errno != ENOTDIR)) {
       return fd;
     }
@@ -448,7 +447,7 @@ int OpenDosFile(DirectoryCache& directories, std::string_view dosPath, std::stri
     }
     return memfd_create("builtin", MFD_CLOEXEC);
   }
-  return open(resolved->hostPath.c_str(), kOpenFlags);
+  return open(resolved->hostPath.c_str(), kSearchedFileFlags);
 }
 
 // What standard output writes to, asked at the first run of the program's FIND and kept: the
