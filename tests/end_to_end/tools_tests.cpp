@@ -256,12 +256,20 @@ TEST(NestedTools, AnAliasHandedOutKeepsNamingItsFileInANestedProgram) {
   EXPECT_EQ(run.standardOutput, "---------- LONGNA~2.COM\n---------- LONGNA~1.COM\n" + found +
                                     ResultLine(".\\LONGNA~1.COM", 0));
   // A run of its own numbers the folder afresh.
-  const ToolRun fresh = RunTool(kWordhunt, {"#!", "in", "*.COM"}, folder.Path(), PlainEnvironment());
+  const ToolRun fresh =
+      RunTool(kWordhunt, {"#!", "in", "*.COM"}, folder.Path(), PlainEnvironment());
   EXPECT_EQ(fresh.standardOutput, "---------- LONGNA~1.COM\n---------- LONGNA~2.COM\n" + found);
 }
 
 // A trace that cannot be written costs the trace only: one line on standard error, and the
 // work goes on.
+void ExpectTraceGivenUpAndWorkDone(const ToolRun& run, const std::string& resultLine) {
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.standardOutput, resultLine);
+  EXPECT_EQ(CountLines(run.standardError, "DOSTRACE: "), 1) << run.standardError;
+  EXPECT_EQ(CountLines(run.standardError, ""), 1) << run.standardError;
+}
+
 TEST(TraceFault, APipeWithoutAReaderIsGivenUpAtOnce) {
   TemporaryFolder folder;
   folder.Fifo("trace.fifo");
@@ -270,10 +278,7 @@ TEST(TraceFault, APipeWithoutAReaderIsGivenUpAtOnce) {
   // A tool that waited for a reader would be ended by the timeout, with 124.
   const ToolRun run =
       RunTool("/usr/bin/timeout", {"10", kTellexit, "A:"}, folder.Path(), environment);
-  EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.standardOutput, ResultLine("A:", 0));
-  EXPECT_EQ(CountLines(run.standardError, "DOSTRACE: "), 1) << run.standardError;
-  EXPECT_EQ(CountLines(run.standardError, ""), 1) << run.standardError;
+  ExpectTraceGivenUpAndWorkDone(run, ResultLine("A:", 0));
 }
 
 TEST(TraceFault, AReaderThatGoesAwayEndsTheTraceNotTheTool) {
@@ -290,10 +295,7 @@ TEST(TraceFault, AReaderThatGoesAwayEndsTheTraceNotTheTool) {
       "exec " +
       kTellexit + " outlast\n";
   const ToolRun run = RunTool("/bin/sh", {"-c", script}, folder.Path(), environment);
-  EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.standardOutput, ResultLine("outlast", 0));
-  EXPECT_EQ(CountLines(run.standardError, "DOSTRACE: "), 1) << run.standardError;
-  EXPECT_EQ(CountLines(run.standardError, ""), 1) << run.standardError;
+  ExpectTraceGivenUpAndWorkDone(run, ResultLine("outlast", 0));
 }
 
 // The README's /tmp/trace.txt, planted by another user as a link to one of this user's files.
@@ -309,9 +311,7 @@ TEST(TraceFault, ALinkThatAnotherUserPlantedInASharedDirectoryIsNotFollowed) {
   auto environment = PlainEnvironment();
   environment["DOSTRACE"] = folder.HostPath("shared/trace.txt");
   const ToolRun run = RunTool(kTellexit, {"A:"}, folder.Path(), environment);
-  EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.standardOutput, ResultLine("A:", 0));
-  EXPECT_EQ(CountLines(run.standardError, "DOSTRACE: "), 1) << run.standardError;
+  ExpectTraceGivenUpAndWorkDone(run, ResultLine("A:", 0));
   EXPECT_EQ(folder.Read("victim.txt"), "mine\n");
 }
 
