@@ -49,8 +49,7 @@ bool RunOnce(const std::vector<char*>& command, const char* keepPath, RunFigures
   posix_spawn_file_actions_addclose(&actions, channel[1]);
   const double start = Now();
   pid_t child = 0;
-  const int failure =
-      posix_spawnp(&child, command[0], &actions, nullptr, command.data(), environ);
+  const int failure = posix_spawnp(&child, command[0], &actions, nullptr, command.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(channel[1]);
   if (failure != 0) {

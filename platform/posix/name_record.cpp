@@ -70,7 +70,8 @@ ChildEnvironment::ChildEnvironment(const DirectoryCache& directories)
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     if (!IsRecordVariable(*entry)) entries_.emplace_back(*entry);
   }
-  if (record_ >= 0) entries_.push_back(std::string(kNameRecordVariable) + "=" + std::to_string(record_));
+  if (record_ >= 0)
+    entries_.push_back(std::string(kNameRecordVariable) + "=" + std::to_string(record_));
   for (std::string& entry : entries_) pointers_.push_back(entry.data());
   pointers_.push_back(nullptr);
 }

@@ -124,9 +124,9 @@ void AssignShortNames(std::vector<NamedEntry>& entries) {
   // stand in a fresh listing, which IsPresentName finds. Views into `entries`, which does not
   // grow here.
   std::unordered_set<std::string_view> shown;
-  shown.reserve(static_cast<std::size_t>(std::count_if(
-      entries.begin(), entries.end(),
-      [&](const NamedEntry& entry) { return !ShowsAsItStands(fresh, entry); })));
+  shown.reserve(static_cast<std::size_t>(
+      std::count_if(entries.begin(), entries.end(),
+                    [&](const NamedEntry& entry) { return !ShowsAsItStands(fresh, entry); })));
   for (const NamedEntry& entry : entries) {
     if (!entry.shown.Empty()) shown.insert(entry.shown.View());
   }

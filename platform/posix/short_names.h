@@ -39,8 +39,8 @@ class ShortName {
 // One name of a directory listing and the 8.3 name shown for it.
 struct NamedEntry {
   std::string hostName;
-  ShortName shown;       // empty until a name is given
-  bool present = true;   // false: gone from the directory, its name kept taken for the run
+  ShortName shown;         // empty until a name is given
+  bool present = true;     // false: gone from the directory, its name kept taken for the run
   unsigned char type = 0;  // the listing's type of the entry (DT_REG, DT_DIR, DT_LNK, ...)
 };
 

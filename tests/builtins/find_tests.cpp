@@ -18,8 +18,8 @@
 namespace {
 
 using builtins_test::CapturedRun;
-using builtins_test::RunCaptured;
 using builtins_test::ProgramShare;
+using builtins_test::RunCaptured;
 using posix::FindCommand;
 using posix::ProcessEnd;
 using test_support::ScopedWorkingDirectory;

@@ -131,19 +131,19 @@ TEST(DirectoryCacheInUse, TheShownNamesGoOverToALaterProgramOfTheRunAndOnlyAWhol
   const std::string directory = "D" + std::string(1, '\0') + folder.Path() + '\0';
   for (const std::string& broken : {
            std::string("not a record"),
-           mark + "N" + '\0' + "A.TXT" + '\0' + "a.txt" + '\0',  // no directory first
+           mark + "N" + '\0' + "A.TXT" + '\0' + "a.txt" + '\0',              // no directory first
            mark + directory + "N" + '\0' + "long name" + '\0' + "x" + '\0',  // no 8.3 name
            mark + directory + "N" + '\0' + "A.TXT" + '\0' + "sub/a.txt" + '\0',
-           mark + directory + "N" + '\0' + "A.TXT" + '\0' + "a.txt" + '\0' + "N" + '\0' +
-               "A.TXT" + '\0' + "b.txt" + '\0',  // one 8.3 name for two files
-           record.substr(0, record.size() - 1),     // cut short
-           record + "N",                            // with a rest
+           mark + directory + "N" + '\0' + "A.TXT" + '\0' + "a.txt" + '\0' + "N" + '\0' + "A.TXT" +
+               '\0' + "b.txt" + '\0',            // one 8.3 name for two files
+           record.substr(0, record.size() - 1),  // cut short
+           record + "N",                         // with a rest
        }) {
     DirectoryCache taker;
     EXPECT_FALSE(taker.TakeShownNames(broken)) << broken;
     EXPECT_EQ(HostNameOf(taker, folder, "LONGNA~1.TXT"), "Long name a.txt") << broken;
-    }
   }
+}
 
 // A file that comes under the very spelling of a name shown for another file does not take it
 // over: a program handed the name would open another file than the one listed.

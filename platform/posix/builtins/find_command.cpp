@@ -310,9 +310,8 @@ LineScanner::MapOutcome LineScanner::ScanMapped(int fd, std::string_view header,
     }
     const bool last = windowEnd == size;
     carryInPlace_ = !last;
-    const bool searched =
-        SearchChunk(fd, window.Data() + (bufferOffset_ - windowStart),
-                    static_cast<std::size_t>(windowEnd - bufferOffset_), result);
+    const bool searched = SearchChunk(fd, window.Data() + (bufferOffset_ - windowStart),
+                                      static_cast<std::size_t>(windowEnd - bufferOffset_), result);
     carryInPlace_ = false;
     if (!searched) {
       return MapOutcome::kFailed;
@@ -572,9 +571,7 @@ ProcessEnd FindCommand(BuiltinContext& context, std::string_view tailText) {
   std::string scratch;
   for (std::string_view name : request.files) {
     trouble =
-        !SearchNamedFile(context, scanner, output, outputFile, name, scratch,
-                         lineFound) ||
-        trouble;
+        !SearchNamedFile(context, scanner, output, outputFile, name, scratch, lineFound) || trouble;
   }
   output.FlushForTerminal();
   if (trouble) {

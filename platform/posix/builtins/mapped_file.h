@@ -4,8 +4,8 @@
 
 #include <sys/types.h>
 
-#include <cstddef>
 #include <csignal>
+#include <cstddef>
 
 namespace posix {
 
