@@ -48,6 +48,42 @@ bool ByHostName(const NamedEntry& a, const NamedEntry& b) {
   return a.hostName < b.hostName;
 }
 
+// The first eight bytes of a name as one number that orders as the bytes do.
+std::uint64_t LeadingBytes(const std::string& name) {
+  std::uint64_t key = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    key = (key << 8) | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0U);
+  }
+  return key;
+}
+
+// Sorts by host name: an order of keys and indexes is sorted, mostly by comparing numbers, and
+// the entries are then put in that order in place, each moved once.
+void SortByHostName(std::vector<NamedEntry>& entries) {
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> order(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    order[i] = {LeadingBytes(entries[i].hostName), static_cast<std::uint32_t>(i)};
+  }
+  std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return entries[a.second].hostName < entries[b.second].hostName;
+  });
+  // Position i takes the entry at order[i]; each cycle of the permutation is followed once.
+  std::vector<bool> placed(entries.size());
+  for (std::size_t start = 0; start < entries.size(); ++start) {
+    if (placed[start]) continue;
+    NamedEntry held = std::move(entries[start]);
+    std::size_t at = start;
+    for (std::size_t from = order[at].second; from != start; from = order[at].second) {
+      entries[at] = std::move(entries[from]);
+      placed[at] = true;
+      at = from;
+    }
+    entries[at] = std::move(held);
+    placed[at] = true;
+  }
+}
+
 // Only a link, or an entry whose type the listing does not give, needs a look of its own.
 bool NeedsLook(const NamedEntry& entry) {
   return entry.type == DT_LNK || entry.type == DT_UNKNOWN;
@@ -90,7 +126,7 @@ bool ShowsAny(const Listing& listing) {
 // Carries the 8.3 names shown in the earlier reading into the new one, whose entries it sorts;
 // names that have gone stay in it, absent, so that their 8.3 names stay taken.
 void KeepShownNames(const std::vector<NamedEntry>& earlier, std::vector<NamedEntry>& entries) {
-  std::sort(entries.begin(), entries.end(), ByHostName);
+  SortByHostName(entries);
   const std::size_t read = entries.size();
   for (const NamedEntry& old : earlier) {
     if (old.shown.Empty()) continue;
@@ -268,7 +304,7 @@ void DirectoryCache::Name(const std::string& hostDirectory, Directory& directory
   Listing& listing = *directory.listing;
   if (listing.named) return;
   std::vector<NamedEntry>& entries = listing.entries;
-  if (!listing.sorted) std::sort(entries.begin(), entries.end(), ByHostName);
+  if (!listing.sorted) SortByHostName(entries);
   listing.sorted = true;
   // A dangling link is not listed and takes no 8.3 name, unless it had one before.
   std::erase_if(entries, [&](NamedEntry& entry) {
