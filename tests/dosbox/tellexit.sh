@@ -41,6 +41,10 @@ batch 'SET COMSPEC=C:\TEST\RECORD.COM' 'TEST\CAPTURE SHELL.TXT TELLEXIT.COM HELL
 # placement; the name names no program, so the recording interpreter runs.
 batch 'TEST\CAPTURE MARKUP.TXT TELLEXIT.COM "\#[2J\#[5;10HX"'
 batch 'SET COMSPEC=Z:\COMMAND.COM' 'TEST\CAPTURE COMMAND.TXT TELLEXIT.COM HELLO.BAT'
+# Neither the name nor the interpreter can be started: DOS's word is still an earlier
+# child's, 65 here, which TELLEXIT must not show as the name's.
+batch 'EXIT65' 'SET COMSPEC=C:\NONE.COM' 'TEST\CAPTURE NONE.TXT TELLEXIT.COM NOSUCH' \
+  'SET COMSPEC=Z:\COMMAND.COM'
 
 # A drive name selects that drive and runs nothing; DOSBox keeps the last child's return code
 # until the next one ends, so a program that ends with 0 runs first.
@@ -65,6 +69,8 @@ expect_bytes "tellexit of a name with mark-up" "$DRIVE_C/MARKUP.TXT" \
 expect_bytes "tellexit HELLO.BAT through COMMAND.COM" "$DRIVE_C/COMMAND.TXT" \
   "$(result HELLO.BAT 0)"
 expect_bytes "the batch file's work" "$DRIVE_C/BATCH.TXT" 'ran\r\n'
+expect_bytes "tellexit of a name when nothing can be started" "$DRIVE_C/NONE.TXT" \
+  "neither the program nor the command interpreter (COMSPEC) could be started\r\n$(result NOSUCH 127)"
 expect_bytes "tellexit A:" "$DRIVE_C/DRIVE.TXT" "$(result A: 0)"
 if [ -f "$DRIVE_A/MARK.TXT" ]; then pass; else fail "tellexit A: made A: the current drive"; fi
 finish
