@@ -141,8 +141,10 @@ TEST(Tellexit, RunsTheProgramThatANameWithABlankNames) {
 // it is refused aloud, with COMMAND's 127 and status 2, never shown as "is 0".
 TEST(Tellexit, ALongNameRunsUnderItsShortFormOrIsRefusedAloud) {
   TemporaryFolder folder;
-  const std::string program = folder.Write(
-      std::string(30, 'p') + "/" + std::string(30, 'q') + "/nine", "#!/bin/sh\nexit 9\n", 0755);
+  // Named from the current directory, so that the result line, which TELLEXIT cuts beyond
+  // 85 characters, does not depend on where the temporary folder lies.
+  const std::string program = std::string(30, 'p') + "/" + std::string(30, 'q') + "/nine";
+  folder.Write(program, "#!/bin/sh\nexit 9\n", 0755);
   const ToolRun found = RunTool(kTellexit, {program}, folder.Path(), PlainEnvironment());
   EXPECT_EQ(found.standardOutput, ResultLine(program, 9));
   EXPECT_EQ(found.standardError, "");
