@@ -18,8 +18,6 @@ constexpr std::uint16_t kEnvironmentWord = 0x2C;
 constexpr std::uint16_t kKeptStackParagraphs = 0x60;
 constexpr std::uint16_t kBiosPage = 0;
 constexpr std::uint16_t kBiosColour = 7;
-// The return code that COMMAND gives for a program it cannot find.
-constexpr std::uint16_t kNotStartedWord = 127;
 
 // DOS's load-and-execute block: the environment segment, then three far references.
 struct DosExecBlock {
@@ -123,8 +121,7 @@ bool DosServices::LoadAndExecute(const Byte* path, const toolkit::ExecParameterB
       : "+a"(result), "=c"(failed), "+b"(blockOffset), "+d"(pathOffset)
       :
       : "esi", "edi", "cc", "memory");
-  requestedSinceFetch_ = true;
-  startedSinceFetch_ = startedSinceFetch_ || failed == 0;
+  starts_.NoteRequest(failed == 0);
   return failed == 0;
 }
 
@@ -138,17 +135,13 @@ void DosServices::Terminate(Byte returnCode) {
 std::uint16_t DosServices::GetReturnCode() {
   std::uint16_t word = 0x4D00;
   asm volatile("int $0x21" : "+a"(word) : : "cc", "memory");
-  const bool nothingRan = !startedSinceFetch_ && (requestedSinceFetch_ || nameRefusedSinceFetch_);
-  if (nothingRan && !nameRefusedSinceFetch_) {
+  const starts::FetchOutcome outcome = starts_.TakeAtFetch();
+  if (outcome.nothingRan && !outcome.alreadyReported) {
     static constexpr char kNotStarted[] =
         "neither the program nor the command interpreter (COMSPEC) could be started\r\n";
-    WriteHandle(kStandardError, reinterpret_cast<const Byte*>(kNotStarted),
-                sizeof kNotStarted - 1);
+    WriteHandle(kStandardError, reinterpret_cast<const Byte*>(kNotStarted), sizeof kNotStarted - 1);
   }
-  requestedSinceFetch_ = false;
-  startedSinceFetch_ = false;
-  nameRefusedSinceFetch_ = false;
-  return nothingRan ? kNotStartedWord : word;
+  return outcome.nothingRan ? starts::kNotStartedWord : word;
 }
 
 bool DosServices::FindFirst(const Byte* specification, Byte attributes) {
@@ -182,7 +175,7 @@ void DosServices::ReportLimit(toolkit::Limit limit, const toolkit::Byte* head,
   WriteHandle(kStandardError, reinterpret_cast<const toolkit::Byte*>(reason),
               static_cast<std::uint16_t>(reasonLength));
   WriteHandle(kStandardError, kLineEnd, sizeof kLineEnd);
-  nameRefusedSinceFetch_ = nameRefusedSinceFetch_ || limit == toolkit::Limit::kProgramName;
+  starts_.NoteLimit(limit);
 }
 
 bool DosServices::FindNext() {

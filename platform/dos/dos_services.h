@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/shared/start_outcome.h"
 #include "toolkit/services.h"
 
 namespace dos {
@@ -43,11 +44,7 @@ class DosServices final : public toolkit::Services {
   std::uint16_t environmentSegment_;  // PSP word 2Ch, handed to every child unchanged
   toolkit::ProgramSegmentPrefix psp_;
   std::array<toolkit::Byte, kEnvironmentCopySize> environment_{};
-  // Since the last fetch of the return code: were programs asked for, did one start, and was a
-  // name refused at a limit? DOS's word would be a former child's when nothing started.
-  bool requestedSinceFetch_ = false;
-  bool startedSinceFetch_ = false;
-  bool nameRefusedSinceFetch_ = false;
+  starts::StartOutcome starts_;  // since the last fetch of the return code
 };
 
 // Copies the environment at `segment` into `copy`: each entry that fits whole with the empty

@@ -22,9 +22,6 @@ namespace posix {
 
 namespace {
 
-// What COMMAND gives for a program it cannot find, and so what a request for the command
-// interpreter that cannot be met gives too.
-constexpr std::uint16_t kNotStartedWord = 127;
 constexpr Byte kTextVideoMode = 3;  // 80 by 25 colour text, the mode the console reports
 constexpr std::size_t kTailTextOffset = toolkit::kCommandTailOffset + 1;
 constexpr Byte kDriveC = 2;
@@ -155,8 +152,7 @@ bool PosixServices::LoadAndExecute(const Byte* path, const toolkit::ExecParamete
   const bool started = Execute(path, block, noteStart);
   if (!traced && trace_.IsOn()) trace_.Write(trace::ExecLine(path, block, started));
   trace_.Release();
-  ++requestsSinceFetch_;
-  startedSinceFetch_ = startedSinceFetch_ || started;
+  starts_.NoteRequest(started);
   return started;
 }
 
@@ -203,18 +199,16 @@ void PosixServices::Terminate(Byte returnCode) {
 // and standard error says why (unless a refused name has said so already), since the caller
 // itself reports no failure.
 std::uint16_t PosixServices::GetReturnCode() {
-  if (!startedSinceFetch_ && (requestsSinceFetch_ != 0 || nameRefusedSinceFetch_)) {
-    if (!nameRefusedSinceFetch_) {
+  const starts::FetchOutcome outcome = starts_.TakeAtFetch();
+  if (outcome.nothingRan) {
+    if (!outcome.alreadyReported) {
       console_.Flush();
       WriteErrorLine(toolName_ + ": neither the program nor the command interpreter (COMSPEC=" +
                      std::string(ShellValue(environmentBlock_)) + ") could be started");
     }
-    returnCode_ = kNotStartedWord;
+    returnCode_ = starts::kNotStartedWord;
     workNotDone_ = true;
   }
-  requestsSinceFetch_ = 0;
-  startedSinceFetch_ = false;
-  nameRefusedSinceFetch_ = false;
   const std::uint16_t word = returnCode_;
   // DOS hands the word out once; a second read gives 0.
   returnCode_ = 0;
@@ -258,7 +252,7 @@ void PosixServices::ReportLimit(toolkit::Limit limit, const Byte* head, std::siz
   WriteErrorLine(toolName_ + ": " + std::string(reinterpret_cast<const char*>(head), headLength) +
                  std::string(TextOf(rest)) + ": " + limits::LimitReason(limit));
   workNotDone_ = true;
-  nameRefusedSinceFetch_ = nameRefusedSinceFetch_ || limit == toolkit::Limit::kProgramName;
+  starts_.NoteLimit(limit);
 }
 
 void PosixServices::TeletypeOutput(Byte character) {

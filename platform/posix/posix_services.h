@@ -14,6 +14,7 @@
 #include "platform/posix/file_search.h"
 #include "platform/posix/host_directory.h"
 #include "platform/posix/host_process.h"
+#include "platform/shared/start_outcome.h"
 #include "toolkit/services.h"
 
 namespace posix {
@@ -88,11 +89,7 @@ class PosixServices final : public toolkit::Services {
   std::uint16_t returnCode_ = 0;
   int exitStatus_ = 0;
   std::string toolName_;
-  // Since the last get-return-code: how many load-and-execute requests came, and whether one
-  // of them started a program.
-  std::size_t requestsSinceFetch_ = 0;
-  bool startedSinceFetch_ = false;
-  bool nameRefusedSinceFetch_ = false;  // a program name the launcher could not pass on
+  starts::StartOutcome starts_;  // since the last get-return-code
   bool workNotDone_ = false;
 };
 
