@@ -316,6 +316,29 @@ TEST(FindCommandTest, LinesAndWordsAcrossReadBoundaries) {
   }
 }
 
+// The word begins at each of the bytes before a read boundary from which it crosses that
+// boundary, in a short line and in a line carried over from the read before.
+TEST(FindCommandTest, AWordThatAReadBoundaryCutsAtEveryPlaceIsFound) {
+  const std::string word = "needle";
+  for (std::size_t before = 1; before < word.size(); ++before) {
+    for (const std::size_t lineStart : {kReadSize - 40, std::size_t{0}}) {
+      const std::size_t boundary = lineStart == 0 ? 2 * kReadSize : kReadSize;
+      std::string contents(boundary - before, 'a');
+      contents[lineStart == 0 ? 0 : lineStart - 1] = '\n';
+      contents += word + "tail\nnext\n";
+      TemporaryFolder folder;
+      const std::string file = folder.Write("cut.txt", contents);
+      const std::string expected = Header(file) + ExpectedLines(contents, word);
+      for (const std::size_t window : {kReadEveryFile, kMapEveryLargeFile}) {
+        const CapturedRun run = Find("\"" + word + "\" " + file, {}, window);
+        EXPECT_TRUE(run.standardOutput == expected)
+            << before << " bytes before " << boundary << ", window " << window;
+        EXPECT_EQ(run.end.value, 0);
+      }
+    }
+  }
+}
+
 // Random mixtures of short and very long lines, line ends and hits, read and mapped.
 TEST(FindCommandTest, GeneratedFilesMatchAPlainLineSplit) {
   for (unsigned seed = 1; seed <= 6; ++seed) {

@@ -397,6 +397,11 @@ TEST_F(WordhuntFolder, SearchesEveryMatchingFileInItsOwnRun) {
       {{"Canada", "in", "SUB"}, "---------- SUB\\D.TXT\nCanada below\n"},
       {{"Canada", "in", "sub/"}, "---------- sub/D.TXT\nCanada below\n"},
       {{"geese", "in", "Long name.txt"}, "---------- LONGNA~1.TXT\nCanada geese\n"},
+      // A colon ends the directory part: each match lands right behind "C:".
+      {{"Canada", "in", "C:*.TXT"},
+       "---------- C:A.TXT\nCanada is large.\nOttawa, Canada\n"
+       "---------- C:B.TXT\n"
+       "---------- C:LONGNA~1.TXT\nCanada geese\n"},
   };
   for (const Case& c : cases) {
     const ToolRun run = Wordhunt(c.arguments);
@@ -537,6 +542,41 @@ TEST(ClosedOutput, EndsTheToolWithOneLineAndNothingLandsInTheTrace) {
   const std::string trace = folder.Read("trace.txt");
   EXPECT_EQ(trace.find("Exit code"), std::string::npos) << trace;
   EXPECT_EQ(trace.find("Canada"), std::string::npos) << trace;
+}
+
+// Standard output and standard error sent to one file hold their lines in the order in which
+// they happened: what the tool and the commands it ran printed is written before the next
+// line on the other stream.
+TEST(SharedOutput, OutputAndErrorLinesKeepTheirOrderInOneFile) {
+  TemporaryFolder folder;
+  const std::string word(110, 'w');
+  folder.Write("A.TXT", word + " in A\n");
+  folder.Write("B rather long name.txt", word + "\n");
+  folder.Write("Z.TXT", word + " in Z\n");
+  auto environment = PlainEnvironment();
+  environment["COMSPEC"] = "";
+  struct Case {
+    std::vector<std::string> command;
+    std::string both;
+  };
+  const std::vector<Case> cases = {
+      {{kWordhunt, word, "in", "*.TXT"},
+       "---------- A.TXT\n" + word + " in A\n" +
+           "wordhunt: BRATHE~1.TXT: with the word, longer than the 126 characters of a DOS "
+           "command tail; not searched\n"
+           "---------- Z.TXT\n" +
+           word + " in Z\n"},
+      {{kTellexit, "nosuchprogram"},
+       "tellexit: neither the program nor the command interpreter (COMSPEC=) could be started\n" +
+           ResultLine("nosuchprogram", 127)},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"-c", "\"$0\" \"$@\" > both.out 2>&1"};
+    arguments.insert(arguments.end(), c.command.begin(), c.command.end());
+    const ToolRun run = RunTool("/bin/sh", arguments, folder.Path(), environment);
+    EXPECT_EQ(folder.Read("both.out"), c.both) << c.command[0];
+    EXPECT_EQ(run.exitStatus, 2) << c.command[0];
+  }
 }
 
 TEST(CommandLine, ALineLongerThanADosTailCarriesIsRefused) {

@@ -7,8 +7,10 @@
 
 #include "platform/posix/host_directory.h"
 #include "platform/posix/posix_services.h"
+#include "platform/posix/short_path.h"
 #include "platform/posix/start_up.h"
 #include "support/dos_text.h"
+#include "support/temporary_folder.h"
 #include "toolkit/frame.h"
 
 namespace posix {
@@ -86,6 +88,29 @@ TEST(EnvironmentBlock, RewritesPathForDosAndAddsTheCommandInterpreter) {
     c.host.push_back(nullptr);
     DirectoryCache directories;
     EXPECT_EQ(BuildEnvironmentBlock(c.host.data(), directories), c.block);
+  }
+}
+
+// A PATH directory whose DOS form takes 50 characters leaves room for a backslash, an 8.3 name
+// and the NUL in the launcher's 64 bytes and is kept as it is; one of 51 is seen in its 8.3
+// form.
+TEST(EnvironmentBlock, APathDirectoryOfFiftyOneCharactersIsSeenInItsShortForm) {
+  test_support::TemporaryFolder folder;
+  for (const std::size_t dosLength : {std::size_t{50}, std::size_t{51}}) {
+    const std::size_t nameLength = dosLength - std::string("C:/").size() - folder.Path().size();
+    const std::string host = folder.MakeDirectory(std::string(nameLength, 'd'));
+    std::string dosDirectory = "C:" + host;
+    for (char& character : dosDirectory) character = character == '/' ? '\\' : character;
+    ASSERT_EQ(dosDirectory.size(), dosLength);
+    DirectoryCache directories;
+    std::string expected = dosDirectory;
+    if (dosLength > 50) {
+      const std::optional<std::string> shortForm = ShortDosPath(directories, dosDirectory);
+      ASSERT_TRUE(shortForm.has_value());
+      ASSERT_LT(shortForm->size(), dosDirectory.size());
+      expected = *shortForm;
+    }
+    EXPECT_EQ(DosPathValue(host, directories), "Z:\\;" + expected) << dosLength;
   }
 }
 

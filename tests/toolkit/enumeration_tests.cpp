@@ -103,6 +103,8 @@ TEST_F(Enumeration, YieldsTheOrdinaryFilesASpecificationMatches) {
       {"..", {"..\\ROOT.DOC"}, {"..", "..\\*.*"}},
       {"SUB.DOC", {"SUB.DOC\\INNER.DOC"}, {"SUB.DOC", "SUB.DOC\\*.*"}},
       {"C:", {"C:\\ROOT.DOC"}, {"C:", "C:\\*.*"}},
+      // A colon ends the directory part, so each name lands right behind it.
+      {"C:*.DOC", {"C:LONGNAME.DOC", "C:B.DOC"}, {"C:*.DOC"}},
       {"\\", {"\\ROOT.DOC"}, {"\\*.*"}},
       {"c:\\docs\\a.doc", {"c:\\docs\\A.DOC"}, {"c:\\docs\\a.doc"}},
       {"C:\\EMPTY\\", {}, {"C:\\EMPTY\\*.*"}},
@@ -124,8 +126,9 @@ TEST_F(Enumeration, YieldsTheOrdinaryFilesASpecificationMatches) {
 }
 
 TEST_F(Enumeration, NameStartStandsBehindTheDirectoryPart) {
-  const std::vector<std::pair<std::string, int>> cases = {
-      {"*.DOC", 0}, {"C:\\DOCS\\*.DOC", 8}, {"C:\\DOCS", 8}, {"C:", 3}, {"C:/DOCS/", 8}};
+  const std::vector<std::pair<std::string, int>> cases = {{"*.DOC", 0},    {"C:\\DOCS\\*.DOC", 8},
+                                                          {"C:\\DOCS", 8}, {"C:", 3},
+                                                          {"C:/DOCS/", 8}, {"C:*.DOC", 2}};
   for (const auto& [specification, nameStart] : cases) {
     // Named captures: clang 14 refuses to capture a structured binding implicitly.
     Within([&, &specification = specification, &nameStart = nameStart](Program& program) {
@@ -208,9 +211,8 @@ TEST_F(Enumeration, EachCallPointsDosAtTheTransferAreaFirst) {
 // components of up to eight letters.
 class EnumerationLimits : public Enumeration {
  protected:
-  std::string DeepDirectory(std::size_t length) {
+  std::string DeepDirectory(std::size_t length, char letter = 'A') {
     std::string path = "C:\\";
-    char letter = 'A';
     while (path.size() + 1 < length) {
       path += std::string(std::min<std::size_t>(8, length - path.size() - 1), letter++);
       pc.MakeDirectory(path);
@@ -240,6 +242,29 @@ TEST_F(EnumerationLimits, AMatchTooLongForPathBufferIsSkipped) {
   EXPECT_EQ(pc.RecordOf("limit"),
             (std::vector<std::string>{"limit \"" + directory + "ABCDEFGH.DOC" + reason,
                                       "limit \"" + directory + "ABCDEFG.DOC" + reason}));
+}
+
+// A 12-character name behind a directory part of 51 characters fills the 64 bytes with its
+// NUL; one character more of directory leaves no room for it, and asks for the 8.3 form first.
+TEST_F(EnumerationLimits, ATwelveCharacterNameFitsBehindFiftyOneCharactersExactly) {
+  struct Case {
+    std::size_t directoryLength;
+    bool placed;
+  };
+  for (const Case c : {Case{51, true}, Case{52, false}}) {
+    const std::string directory = DeepDirectory(c.directoryLength, c.placed ? 'A' : 'P');
+    pc.AddFile(directory + "ABCDEFGH.DOC");
+    const std::string path = directory + "ABCDEFGH.DOC";
+    Within([&](Program& program) {
+      EXPECT_EQ(toolkit::FirstMatch(program, AsText(directory + "*.DOC")), c.placed) << path;
+      if (c.placed) {
+        EXPECT_EQ(PathIn(program), path);
+        EXPECT_EQ(program.state.pathBuffer[63], 0);
+      }
+    });
+    EXPECT_EQ(pc.RecordOf("shorten-path").size(), c.placed ? 0U : 1U) << path;
+    EXPECT_EQ(pc.RecordOf("limit").size(), c.placed ? 0U : 1U) << path;
+  }
 }
 
 TEST_F(EnumerationLimits, AMatchTooLongAfterTheLastKeepsTheLastPath) {
