@@ -2,7 +2,9 @@
 # The side-by-side benchmark: each kind of work done by our tools and by the usual host tool
 # for it, in one run, on the same seeded and cached data. For each row: the median wall time of
 # ours and of the peer over paired runs (output to a pipe), their ratio and the goal, whether
-# the two outputs carry the same lines, and the peak resident set of each.
+# the two outputs carry the same lines, and the peak resident set of each. The peers are grep
+# on one core and ripgrep on every core (its default) for many files, and ripgrep on one core
+# for one large file.
 #
 # usage: bench/find_bench.sh [BUILD_DIR]        (default build/default; build it first)
 # FIND_BENCH_MB (256), FIND_BENCH_FILES (10000) and FIND_BENCH_MANY (100000) set the sizes;
@@ -52,6 +54,9 @@ find "$data/small" "$data/many" -type f -exec cat {} + > /dev/null
 as_grep_lines() { awk '/^---------- / { name = substr($0, 12); next } { print name ":" $0 }' "$1"; }
 # WORDHUNT's listing of one file without its header, as rg shows one file.
 without_header() { tail -n +2 "$1"; }
+# A search that runs on many cores, or walks a directory, lists the files in an order of its
+# own: the lines are compared sorted.
+compare_sorted() { cmp -s <(as_grep_lines "$out/ours" | sort) <(sort "$out/peer"); }
 
 # Compares the kept outputs: "same" or "DIFFER", or "-" when the peer's output is of another
 # form. The first argument names how ours is turned into the peer's form.
@@ -60,6 +65,7 @@ compare() {
     none) echo "-" ;;
     grep) if cmp -s <(as_grep_lines "$out/ours") "$out/peer"; then echo same; else echo DIFFER; fi ;;
     rg) if cmp -s <(without_header "$out/ours") "$out/peer"; then echo same; else echo DIFFER; fi ;;
+    sorted) if compare_sorted; then echo same; else echo DIFFER; fi ;;
   esac
 }
 
@@ -82,20 +88,29 @@ row() {
     "$goal" "$(compare "$form")" "${ours[1]}" "${peer[1]}"
 }
 
-row "tellexit /bin/true" "1.5x" none $((runs * 5)) \
+row "tellexit /bin/true" "1.0x" none $((runs * 5)) \
   "$tellexit" /bin/true -- sh -c '/bin/true; echo $?'
 
+rg=(rg -F --no-config --no-heading --no-line-number --with-filename)
 cd "$data/small"
-row "wordhunt Canada, $files files" "1.0x" grep "$runs" \
+row "wordhunt Canada, $files files" "0.5x" grep "$runs" \
   "$wordhunt" Canada -- grep -F -H Canada -- *
-cd "$data/many"
-row "wordhunt Canada, $many files" "1.0x" grep "$(((runs + 1) / 2))" \
-  "$wordhunt" Canada -- sh -c 'printf "%s\0" * | xargs -0 grep -F -H Canada --'
-
 if command -v rg > /dev/null; then
+  row "  beside rg on every core" "1.0x" sorted "$runs" \
+    "$wordhunt" Canada -- "${rg[@]}" Canada
+fi
+cd "$data/many"
+row "wordhunt Canada, $many files" "0.5x" sorted "$(((runs + 1) / 2))" \
+  "$wordhunt" Canada -- grep -r -F -H Canada
+if command -v rg > /dev/null; then
+  row "  beside rg on every core" "1.0x" sorted "$(((runs + 1) / 2))" \
+    "$wordhunt" Canada -- "${rg[@]}" Canada
+
   cd "$data"
   for word in Canada and; do
-    row "one $megabytes MiB file, \"$word\"" "1.0x" rg "$runs" \
+    goal=1.0x
+    [[ $word == and ]] && goal=0.8x
+    row "one $megabytes MiB file, \"$word\"" "$goal" rg "$runs" \
       "$wordhunt" "$word" in large.txt -- rg -j1 -F --no-config -- "$word" large.txt
   done
 fi
