@@ -89,9 +89,8 @@ ProcessEnd SpawnAndWait(const std::string& hostPath, const std::vector<std::stri
   argv.push_back(nullptr);
 
   pid_t child = 0;
-  if (int failure =
-          posix_spawn(&child, hostPath.c_str(), nullptr, attributes.get(), argv.data(),
-                      environment != nullptr ? environment : environ);
+  if (int failure = posix_spawn(&child, hostPath.c_str(), nullptr, attributes.get(), argv.data(),
+                                environment != nullptr ? environment : environ);
       failure != 0) {
     return {ProcessEnd::Kind::kNotStarted, failure};
   }

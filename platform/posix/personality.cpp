@@ -135,8 +135,8 @@ int RunTool(int argc, char** argv, const ToolDescription& tool,
     return kRefusedStatus;
   }
   RestoreBrokenPipeDefault();
-  PosixServices services(tail.text, environ, std::getenv("DOSTRACE"),
-                         STDOUT_FILENO, ToolName(argc > 0 ? argv[0] : nullptr));
+  PosixServices services(tail.text, environ, std::getenv("DOSTRACE"), STDOUT_FILENO,
+                         ToolName(argc > 0 ? argv[0] : nullptr));
   mainRoutine(services);
   services.FlushOutput();
   return services.ExitStatus();

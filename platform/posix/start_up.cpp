@@ -109,8 +109,7 @@ std::string DosPathValue(std::string_view hostPath, DirectoryCache& directories)
   return value;
 }
 
-std::string BuildEnvironmentBlock(const char* const* hostEnvironment,
-                                  DirectoryCache& directories) {
+std::string BuildEnvironmentBlock(const char* const* hostEnvironment, DirectoryCache& directories) {
   std::string block;
   bool hasPath = false;
   bool hasShell = false;

@@ -38,7 +38,6 @@ std::string DosPathValue(std::string_view hostPath, DirectoryCache& directories)
 // are reached); COMSPEC is added as Z:\COMMAND.COM unless the host sets it. Other spellings
 // of either name (Path, comspec), and entries without an equals sign that would end DOS's
 // lookup before them, are left out.
-std::string BuildEnvironmentBlock(const char* const* hostEnvironment,
-                                  DirectoryCache& directories);
+std::string BuildEnvironmentBlock(const char* const* hostEnvironment, DirectoryCache& directories);
 
 }  // namespace posix

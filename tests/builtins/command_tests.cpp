@@ -16,9 +16,9 @@
 namespace {
 
 using builtins_test::CapturedRun;
+using builtins_test::ProgramShare;
 using builtins_test::RunCaptured;
 using posix::CommandInterpreter;
-using builtins_test::ProgramShare;
 using posix::ProcessEnd;
 using test_support::ScopedVariable;
 using test_support::ScopedWorkingDirectory;

@@ -210,8 +210,7 @@ ScanResult LineScanner::Scan(std::uint16_t handle, std::string_view name) {
   std::uint32_t bufferStart = range.start;  // file offset of the buffer's first byte
   for (bool firstRead = true;; firstRead = false) {
     const std::uint16_t wanted = ReadSize(range, bufferStart);
-    const std::uint16_t size =
-        wanted == 0 ? 0 : dos::ReadHandle(handle, buffer_.data(), wanted);
+    const std::uint16_t size = wanted == 0 ? 0 : dos::ReadHandle(handle, buffer_.data(), wanted);
     if (size == dos::kFailed) {
       if (printing_) output_.EndUnfinishedLine();
       result.failure = "Input/output error";
