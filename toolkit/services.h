@@ -84,7 +84,8 @@ class Services {
   virtual void SelectDisk(Byte drive) = 0;          // 0Eh, 0 = A
   virtual void SetTransferAddress(Byte* area) = 0;  // 1Ah
   virtual void ResizeMemoryBlock(std::uint16_t segment, std::uint16_t paragraphs) = 0;  // 4Ah
-  // 4Bh, sub-function 00h: yes when the child ran and has ended.
+  // 4Bh, sub-function 00h: yes when the child ran and has ended. A path that names a device
+  // is no program and is never loaded: no.
   virtual bool LoadAndExecute(const Byte* path, const ExecParameterBlock& block) = 0;
   // 4Ch. Records the program's end; the caller returns at once, since nothing may follow it.
   virtual void Terminate(Byte returnCode) = 0;

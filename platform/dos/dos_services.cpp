@@ -27,6 +27,17 @@ struct DosExecBlock {
   std::uint16_t secondFcbOffset, secondFcbSegment;
 } __attribute__((packed));
 
+// DOS finds a device under its name in every directory and whatever the extension (NUL,
+// C:\BIN\CON.EXE), and load and execute would read the device's bytes as a program and run
+// them. Only a path that opens shows it: one that does not is left to the request.
+bool NamesDevice(const Byte* path) {
+  std::uint16_t handle = 0;
+  if (!OpenForReading(path, handle)) return false;
+  const bool device = IsDevice(handle);
+  CloseHandle(handle);
+  return device;
+}
+
 }  // namespace
 
 // Load and execute returns with every register but CS:IP changed, the stack position
@@ -92,6 +103,10 @@ void DosServices::ResizeMemoryBlock(std::uint16_t segment, std::uint16_t paragra
 }
 
 bool DosServices::LoadAndExecute(const Byte* path, const toolkit::ExecParameterBlock& block) {
+  if (NamesDevice(path)) {
+    starts_.NoteRequest(false);
+    return false;
+  }
   // The toolkit hands on the environment it was given, which is the copy; the child gets
   // the segment that DOS gave this program.
   const std::uint16_t environment =

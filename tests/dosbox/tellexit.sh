@@ -46,6 +46,18 @@ batch 'SET COMSPEC=Z:\COMMAND.COM' 'TEST\CAPTURE COMMAND.TXT TELLEXIT.COM HELLO.
 batch 'EXIT65' 'SET COMSPEC=C:\NONE.COM' 'TEST\CAPTURE NONE.TXT TELLEXIT.COM NOSUCH' \
   'SET COMSPEC=Z:\COMMAND.COM'
 
+# A name that DOS resolves to a device, bare, with an extension or behind a directory, is no
+# program: DOS would load the device's bytes and run them. Each goes on to the interpreter, as
+# a name that names no program does; the recording interpreter runs in DEVICES, where its
+# record shows that every one arrived there.
+mkdir -p "$DRIVE_C/DEVICES"
+DEVICES=(NUL CON PRN AUX 'CLOCK$' NUL.COM CON.EXE 'C:\\BIN\\NUL.COM')
+batch 'SET COMSPEC=C:\TEST\RECORD.COM' 'CD DEVICES'
+for ((i = 0; i < ${#DEVICES[@]}; i++)); do
+  batch "C:\TEST\CAPTURE C:\DEVICE$i.TXT C:\TELLEXIT.COM $(printf -- "${DEVICES[$i]}")"
+done
+batch 'CD \' 'SET COMSPEC=Z:\COMMAND.COM'
+
 # A drive name selects that drive and runs nothing; DOSBox keeps the last child's return code
 # until the next one ends, so a program that ends with 0 runs first.
 batch 'EXIT0' 'TEST\CAPTURE C:\DRIVE.TXT C:\TELLEXIT.COM A:' 'ECHO here > MARK.TXT' 'C:'
@@ -71,6 +83,16 @@ expect_bytes "tellexit HELLO.BAT through COMMAND.COM" "$DRIVE_C/COMMAND.TXT" \
 expect_bytes "the batch file's work" "$DRIVE_C/BATCH.TXT" 'ran\r\n'
 expect_bytes "tellexit of a name when nothing can be started" "$DRIVE_C/NONE.TXT" \
   "neither the program nor the command interpreter (COMSPEC) could be started\r\n$(result NOSUCH 127)"
+RECORDS=''
+for ((i = 0; i < ${#DEVICES[@]}; i++)); do
+  name=$(printf -- "${DEVICES[$i]}")
+  expect_bytes "tellexit of the device name $name" "$DRIVE_C/DEVICE$i.TXT" \
+    "$(result "${DEVICES[$i]}" 42)"
+  hex=$(printf '/C %s ' "$name" | od -An -tx1 | tr -d ' \n' | tr a-f A-F)
+  RECORDS+="T=$(printf '%02X' $((${#name} + 4)))${hex}0D 1=002020202020202020202020"
+  RECORDS+=" 2=002020202020202020202020\r\n"
+done
+expect_bytes "device names reach the interpreter" "$DRIVE_C/DEVICES/RECORD.OUT" "$RECORDS"
 expect_bytes "tellexit A:" "$DRIVE_C/DRIVE.TXT" "$(result A: 0)"
 if [ -f "$DRIVE_A/MARK.TXT" ]; then pass; else fail "tellexit A: made A: the current drive"; fi
 finish
