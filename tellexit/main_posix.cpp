@@ -1,4 +1,4 @@
-// Portable. The tellexit program on the POSIX personality.
+// POSIX only. The tellexit program on the POSIX personality.
 #include "platform/posix/personality.h"
 #include "tellexit/tellexit.h"
 

@@ -10,7 +10,9 @@ namespace {
 constexpr std::size_t kTailTextOffset = kCommandTailOffset + 1;
 constexpr std::size_t kLongestTailText = kPspSize - kTailTextOffset - 1;
 
-// Paragraphs kept from the start of the stack segment: the 1,024-byte stack and some room.
+// Paragraphs kept from the start of the stack segment: 60h, 1,536 bytes. Each platform reports
+// its stack segment so that they end where the program's memory ends; real DOS reports it 60h
+// paragraphs below the top of its 6 KiB stack, so that the whole stack is kept.
 constexpr std::uint16_t kStackParagraphs = 0x60;
 
 bool IsQuote(Byte character) {

@@ -2,9 +2,9 @@
 //
 // The toolkit reaches the machine only through `Services`: the DOS function calls of
 // interrupt 21h, the BIOS video calls of interrupt 10h, and what a program sees of itself
-// (its program segment prefix and its memory layout). Two platforms stand behind it: the
-// simulated PC used by the tests and the POSIX personality that runs the tools on Linux.
-// Nothing here names a host type.
+// (its program segment prefix and its memory layout). Three platforms stand behind it: the
+// simulated PC used by the tests, the POSIX personality that runs the tools on Linux, and real
+// DOS, where each call is the interrupt it names. Nothing here names a host type.
 #pragma once
 
 #include <array>

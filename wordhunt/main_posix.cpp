@@ -1,4 +1,4 @@
-// Portable. The wordhunt program on the POSIX personality.
+// POSIX only. The wordhunt program on the POSIX personality.
 #include "platform/posix/personality.h"
 #include "wordhunt/wordhunt.h"
 

@@ -1,4 +1,4 @@
-// Portable. The one-line texts in which both platforms record service calls.
+// Simulated PC and POSIX. The one-line texts in which both record service calls.
 #include "platform/shared/service_trace.h"
 
 #include <cstdio>

@@ -1,4 +1,4 @@
-// Portable. The one-line texts in which both platforms record service calls.
+// Simulated PC and POSIX. The one-line texts in which both record service calls.
 //
 // The simulated PC keeps every call in its record; the POSIX personality appends the traced
 // ones to the file that DOSTRACE names. Both use these lines, so a record read in a test and a
