@@ -14,7 +14,9 @@ constexpr posix::ToolDescription kWordhunt = {
     "holds WORD, letter case included. FILESPEC may hold the wildcards * and ?; a\n"
     "directory stands for all its files, and no FILESPEC for every file here. FILLER\n"
     "(such as \"in\") is not read. Quote wildcards so that the shell leaves them alone:\n"
-    "  wordhunt Canada in \"*.TXT\"\n"};
+    "  wordhunt Canada in \"*.TXT\"\n"
+    "Each file that FIND cannot search (one that may not be read, a pipe, the file\n"
+    "the output goes to) is named on standard error, and wordhunt ends with 2.\n"};
 
 }  // namespace
 

@@ -186,7 +186,8 @@ bool PosixServices::Execute(const Byte* path, const toolkit::ExecParameterBlock&
 }
 
 int PosixServices::ExitStatus() const {
-  return exitStatus_ == 0 && workNotDone_ ? 2 : exitStatus_;
+  const bool notDone = workNotDone_ || builtins_.fileNotSearched;
+  return exitStatus_ == 0 && notDone ? 2 : exitStatus_;
 }
 
 void PosixServices::Terminate(Byte returnCode) {

@@ -62,7 +62,8 @@ class PosixServices final : public toolkit::Services {
   toolkit::MemoryLayout Layout() const override { return {kPspSegment, kStackSegment}; }
 
   // The exit status for the host: the code given to Terminate, 0 when none was given; 2 in
-  // place of 0 when part of the work could not be done and standard error says so.
+  // place of 0 when part of the work could not be done and standard error says so: a limit
+  // reported, nothing started, or a file that a built-in FIND did not search.
   int ExitStatus() const;
   void FlushOutput() { console_.Flush(); }
   char CurrentDrive() const { return currentDrive_; }

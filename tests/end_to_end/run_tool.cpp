@@ -71,6 +71,9 @@ ToolRun RunTool(const std::string& program, const std::vector<std::string>& argu
   posix_spawn_file_actions_adddup2(&actions, outputPipe[1], 1);
   posix_spawn_file_actions_adddup2(&actions, errorPipe[1], 2);
   posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  // The tool gets the three standard streams and nothing that the test runner left open, so
+  // that a limit on descriptors set for it counts the same under every runner.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
   std::vector<std::string> argvText{program};
   argvText.insert(argvText.end(), arguments.begin(), arguments.end());
@@ -99,6 +102,19 @@ ToolRun RunTool(const std::string& program, const std::vector<std::string>& argu
   }
   run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+std::optional<ToolRun> RunToolUnprivileged(const std::string& program,
+                                           const std::vector<std::string>& arguments,
+                                           const std::string& directory,
+                                           const std::map<std::string, std::string>& environment,
+                                           const std::string& input) {
+  if (geteuid() != 0) return RunTool(program, arguments, directory, environment, input);
+  const std::string setpriv = "/usr/bin/setpriv";
+  if (access(setpriv.c_str(), X_OK) != 0) return std::nullopt;
+  std::vector<std::string> asNobody{"--reuid=65534", "--regid=65534", "--clear-groups", program};
+  asNobody.insert(asNobody.end(), arguments.begin(), arguments.end());
+  return RunTool(setpriv, asNobody, directory, environment, input);
 }
 
 std::map<std::string, std::string> PlainEnvironment(const std::string& extraPath) {

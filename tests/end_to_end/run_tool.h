@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,14 @@ struct ToolRun {
 ToolRun RunTool(const std::string& program, const std::vector<std::string>& arguments,
                 const std::string& directory, const std::map<std::string, std::string>& environment,
                 const std::string& input = {});
+
+// The same as a user whom file modes stop: as this process's user when that is not root, else
+// as nobody through setpriv. No value when root cannot become nobody.
+std::optional<ToolRun> RunToolUnprivileged(const std::string& program,
+                                           const std::vector<std::string>& arguments,
+                                           const std::string& directory,
+                                           const std::map<std::string, std::string>& environment,
+                                           const std::string& input = {});
 
 // The environment the tests start tools with: a PATH of the system directories (and
 // `extraPath` in front, when given) and nothing of the caller's.

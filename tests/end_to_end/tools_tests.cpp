@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -491,14 +492,81 @@ TEST(WordhuntLimits, AFileThatTheTailCannotCarryWithTheWordIsReported) {
   EXPECT_EQ(run.exitStatus, 2);
 }
 
-// A name longer than 8.3 is never cut to the name of another file (A.TXT here).
+// A name longer than 8.3 is never cut to the name of another file (A.TXT here). FIND says
+// that no such file is there, and so the run has searched nothing it was asked to.
 TEST_F(WordhuntFolder, AWildcardOrANameThatMatchesNothingIsHandedToFindAsTyped) {
   for (const char* files : {"*.XYZ", "A.TXTX", "A.TXT.OLD"}) {
     const ToolRun run = Wordhunt({"Canada", "in", files});
     EXPECT_EQ(run.standardOutput, "") << files;
-    EXPECT_NE(run.standardError.find(files), std::string::npos) << files;
-    EXPECT_EQ(run.exitStatus, 0) << files;
+    EXPECT_EQ(run.standardError, "FIND: " + std::string(files) + ": No such file or directory\n");
+    EXPECT_EQ(run.exitStatus, 2) << files;
   }
+}
+
+// The sanitizers' runtime takes descriptors of its own to check memory, so a tool built with
+// them cannot run on as few as four.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Each file that FIND could not search is named on standard error with the reason, and the run
+// ends with 2, however the others went.
+TEST(WordhuntNotSearched, EveryFileThatFindCouldNotSearchEndsTheRunWith2) {
+  TemporaryFolder folder;
+  folder.Write("A.TXT", "hello\n");
+  folder.Link("/proc/self/mem", "MEM.TXT");
+  folder.Fifo("PIPE.TXT");
+  constexpr int kFiles = 30;
+  std::vector<std::string> everyFile;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = "F" + std::to_string(i) + ".DAT";
+    folder.Write(name, "hello\n");
+    everyFile.push_back(name + ": Too many open files");
+  }
+  const std::string wordhunt = "exec " + kWordhunt + " hello in ";
+  struct Case {
+    std::string command;
+    std::vector<std::string> named;
+  };
+  std::vector<Case> cases = {
+      {wordhunt + "'*.TXT'", {"MEM.TXT: Input/output error"}},
+      {wordhunt + "PIPE.TXT", {"PIPE.TXT: is a pipe, socket or device; not searched"}},
+      {wordhunt + "'*.TXT' >>A.TXT",
+       {"A.TXT: is the file the output goes to; not searched", "MEM.TXT: Input/output error"}},
+  };
+  // Standard input, output and error and the directory searched take the four descriptors.
+  if (!kSanitized) cases.push_back({"ulimit -n 4; " + wordhunt + "'*.DAT'", everyFile});
+  for (const Case& c : cases) {
+    const ToolRun run = RunTool("/bin/sh", {"-c", c.command}, folder.Path(), PlainEnvironment());
+    EXPECT_EQ(CountLines(run.standardError, "FIND: "), static_cast<int>(c.named.size()))
+        << c.command << "\n"
+        << run.standardError;
+    for (const std::string& line : c.named) {
+      EXPECT_NE(run.standardError.find("FIND: " + line + "\n"), std::string::npos)
+          << c.command << "\n"
+          << run.standardError;
+    }
+    EXPECT_EQ(run.exitStatus, 2) << c.command;
+  }
+}
+
+// File modes stop a user without privileges; root, whom they do not stop, runs the tool as
+// nobody.
+TEST(WordhuntNotSearched, AFileThatTheUserMayNotReadEndsTheRunWith2) {
+  TemporaryFolder folder;
+  chmod(folder.Path().c_str(), 0755);
+  folder.Write("A.TXT", "hello\n");
+  folder.Write("SECRET.TXT", "hello\n", 0);
+  const std::optional<ToolRun> run =
+      RunToolUnprivileged(kWordhunt, {"hello", "in", "*.TXT"}, folder.Path(), PlainEnvironment());
+  if (!run) GTEST_SKIP() << "cannot run the tool as a user without privileges";
+  EXPECT_EQ(run->standardOutput, "---------- A.TXT\nhello\n");
+  EXPECT_EQ(run->standardError, "FIND: SECRET.TXT: Permission denied\n");
+  EXPECT_EQ(run->exitStatus, 2);
 }
 
 TEST_F(WordhuntFolder, NeverRunsAFindOfTheCurrentDirectory) {

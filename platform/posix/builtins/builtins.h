@@ -30,7 +30,8 @@ struct OutputTarget {
 // What the built-in commands share for the whole run of the program that runs them: the
 // directories it has looked into; its console output, in which FIND's lines wait with the
 // program's own until the program flushes it (before a host program starts, before a command
-// waits for a key, and at the end); what standard output writes to; and FIND's read area.
+// waits for a key, and at the end); what standard output writes to; FIND's read area; and
+// whether a FIND left a file unsearched.
 struct BuiltinContext {
   DirectoryCache& directories;
   ConsoleOutput& output;
@@ -41,6 +42,9 @@ struct BuiltinContext {
   std::size_t findMapWindow = 16 * 1024 * 1024;
   // The file that the program's last find-next delivered; closed when the context goes.
   HeldFile heldFile{};
+  // Set once a FIND of the program has named a file on standard error that it did not search,
+  // so that the program's run ends with the status of work not done.
+  bool fileNotSearched = false;
 
   ~BuiltinContext() { ReleaseHeldFile(heldFile); }
 };

@@ -575,6 +575,7 @@ ProcessEnd FindCommand(BuiltinContext& context, std::string_view tailText) {
   }
   output.FlushForTerminal();
   if (trouble) {
+    context.fileNotSearched = true;
     return {ProcessEnd::Kind::kExited, kTrouble};
   }
   return {ProcessEnd::Kind::kExited, lineFound ? kLineFound : kNoLineFound};
