@@ -10,8 +10,7 @@ cmake --build --preset dos
 drive=$(mktemp -d)
 trap 'rm -rf "$drive"' EXIT
 mkdir -p "$drive/DOS" "$drive/SAMPLE"
-cp build/dos/WORDHUNT.COM build/dos/TELLEXIT.COM build/dos/FIND.COM build/dos/INCHAR.COM \
-  build/dos/tests/CAPTURE.COM "$drive/DOS/"
+cp build/dos/*.COM build/dos/tests/CAPTURE.COM "$drive/DOS/"
 # DOS hides a file by its attribute, not by a leading dot, so the sample's hidden file stays
 # out; a DOS program that ends with 65 stands in for its shell script: MOV AX,4C41h; INT 21h.
 cp -r sample/* "$drive/SAMPLE/"

@@ -8,7 +8,7 @@ if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
 endif()
 set(WORDHUNT_FUZZ_SECONDS 45 CACHE STRING "How long each fuzz test runs its program, in seconds")
 
-foreach(library toolkit wordhunt_tool tellexit_tool service_trace dos_search posix_personality)
+foreach(library toolkit ${TOOL_LIBRARIES} service_trace dos_search posix_personality)
   target_compile_options(${library} PRIVATE -fsanitize=fuzzer-no-link)
 endforeach()
 
@@ -17,7 +17,7 @@ collect_sources(FUZZ_SOURCES fuzz/*_fuzz.cpp)
 foreach(fuzz_source ${FUZZ_SOURCES})
   get_filename_component(fuzz_name ${fuzz_source} NAME_WE)
   add_executable(${fuzz_name} ${fuzz_source})
-  target_link_libraries(${fuzz_name} PRIVATE wordhunt_tool tellexit_tool posix_personality)
+  target_link_libraries(${fuzz_name} PRIVATE ${TOOL_LIBRARIES} posix_personality)
   # The tests' temporary host folder serves the programs that work on files.
   target_include_directories(${fuzz_name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   target_compile_options(${fuzz_name} PRIVATE -fsanitize=fuzzer)

@@ -76,7 +76,8 @@ constexpr const char* kDosViewNote =
     "calls made.\n"
     "\n"
     "--help or --version alone prints this text or the version; write -- in front of it\n"
-    "to pass it on as an argument. The manual pages wordhunt(1) and tellexit(1) tell\n"
+    "to pass it on as an argument. The manual pages " TOOL_MANUAL_PAGES
+    " tell\n"
     "more.\n";
 
 // Prints a text that the host arguments asked for, ending the tool as a failed write to

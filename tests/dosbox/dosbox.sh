@@ -14,13 +14,12 @@ trap '[ -n "${DOS_KEEP:-}" ] || rm -rf "$DRIVE_C" "$DRIVE_A" "$DOS_HOME"' EXIT
 PASSED=0
 FAILED=0
 BATCH=()
+# The project's tools as DOS names them, from the list that the build writes.
+TOOLS=$(tr a-z A-Z < "$DOS_BUILD/tools.txt")
 
-# The programs under test in C:\, the test programs in C:\TEST.
+# The programs under test in C:\ (the tools, FIND and INCHAR), the test programs in C:\TEST.
 mkdir -p "$DRIVE_C/TEST"
-cp "$DOS_BUILD"/WORDHUNT.COM "$DOS_BUILD"/TELLEXIT.COM "$DRIVE_C/"
-for program in FIND INCHAR; do
-  [ -f "$DOS_BUILD/$program.COM" ] && cp "$DOS_BUILD/$program.COM" "$DRIVE_C/"
-done
+cp "$DOS_BUILD"/*.COM "$DRIVE_C/"
 cp "$DOS_BUILD"/tests/*.COM "$DRIVE_C/TEST/"
 
 # A program of five bytes that ends with the given code: MOV AX,4Cxxh; INT 21h.

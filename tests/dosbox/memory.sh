@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Real DOS. The four programs on a machine whose free memory is a hole below a block in use: in
+# Real DOS. The programs on a machine whose free memory is a hole below a block in use: in
 # a hole that holds a program's file but not its data and stack, the program says so on
 # standard error and ends with 2, having touched nothing past its memory; in one that holds
 # them, the programs run as on an empty machine, their children too.
@@ -18,10 +18,13 @@ hole_for_file() {
 ENOUGH=2048  # 32 KiB
 REFUSAL='Insufficient memory\r\n'
 
-# Each case: its name, the hole, the program and its tail.
-CASES=(
-  "SMALLWH $(hole_for_file WORDHUNT.COM) C:\\WORDHUNT.COM Canada"
-  "SMALLTE $(hole_for_file TELLEXIT.COM) C:\\TELLEXIT.COM EXIT65"
+# Each case: its name, the hole, the program and its tail. A tool is refused before it reads
+# its tail, so each gets none.
+CASES=()
+for tool in $TOOLS; do
+  CASES+=("SMALL${#CASES[@]} $(hole_for_file "$tool.COM") C:\\$tool.COM")
+done
+CASES+=(
   "SMALLFI $(hole_for_file DOS/FIND.COM) C:\\DOS\\FIND.COM \"Canada\" A.DOC"
   "SMALLIN $(hole_for_file INCHAR.COM) C:\\INCHAR.COM"
 )

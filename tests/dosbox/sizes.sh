@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Real DOS. Each of the four programs fits in 16 KiB.
+# Real DOS. Each program, the tools of the build's list, FIND and INCHAR, fits in 16 KiB.
 set -uo pipefail
 passed=0
 failed=0
-for program in WORDHUNT TELLEXIT FIND INCHAR; do
+for program in $(tr a-z A-Z < "$1/tools.txt") FIND INCHAR; do
   size=$(stat -c %s "$1/$program.COM" 2>/dev/null || echo missing)
   if [ "$size" != missing ] && [ "$size" -le 16384 ]; then
     passed=$((passed + 1))

@@ -40,6 +40,11 @@ while IFS= read -r line; do
       OUTPUTS+=("${FIELDS[5]}")
       tail=$(printf -- "${FIELDS[4]}" | sed 's/^ *//')
       tool=$(printf '%s' "${FIELDS[3]}" | tr a-z A-Z)
+      # A tool that the build does not make would leave the case to DOS's "Bad command".
+      if [[ " ${TOOLS//$'\n'/ } " != *" $tool "* || "${FIELDS[3]}" != "${tool,,}" ]]; then
+        echo "the table names \"${FIELDS[3]}\", which is no tool of ours"
+        exit 1
+      fi
       batch "C:\\TEST\\CAPTURE C:\\CASE$number.TXT C:\\$tool.COM $tail"
       ;;
   esac

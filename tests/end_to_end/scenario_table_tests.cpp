@@ -3,9 +3,11 @@
 // names the platform.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,8 +16,7 @@
 #include "platform/simulated/simulated_pc.h"
 #include "support/simulated_record.h"
 #include "support/temporary_folder.h"
-#include "tellexit/tellexit.h"
-#include "wordhunt/wordhunt.h"
+#include "tests/tools.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ using simulated::SimulatedPc;
 
 struct Scenario {
   std::string name;
-  std::string tool;  // wordhunt or tellexit
+  std::string tool;  // one of the project's tools
   std::string tail;  // the command tail's text
   std::string output;
 };
@@ -82,6 +83,21 @@ Table ReadTable() {
   return table;
 }
 
+// The tool that a scenario names; a name that is not one of the project's tools ends the test.
+const test_support::BuiltTool& ToolNamed(const std::string& name) {
+  for (const test_support::BuiltTool& tool : test_support::kBuiltTools) {
+    if (tool.name == name) return tool;
+  }
+  throw std::runtime_error("the scenario table names \"" + name + "\", which is no tool of ours");
+}
+
+// Where the simulated PC keeps a tool: C:\BIN\NAME.COM.
+std::string SimulatedToolPath(const std::string& name) {
+  std::string path = "C:\\BIN\\" + name + ".COM";
+  for (char& character : path) character = static_cast<char>(std::toupper(character));
+  return path;
+}
+
 // FIND on the simulated PC: the shared reading of its tail over the table's files, printed
 // through DOS display output as the Linux FIND prints them.
 ExitStatus SimulatedFind(const Table& table, RunningProgram& running) {
@@ -107,8 +123,9 @@ ExitStatus SimulatedFind(const Table& table, RunningProgram& running) {
 std::string RunSimulated(const Table& table, const Scenario& scenario) {
   SimulatedPc pc;
   pc.CreateDrive('C');
-  pc.AddProgram("C:\\BIN\\WORDHUNT.COM", simulated::ToolBehaviour(wordhunt::MainRoutine));
-  pc.AddProgram("C:\\BIN\\TELLEXIT.COM", simulated::ToolBehaviour(tellexit::MainRoutine));
+  for (const test_support::BuiltTool& tool : test_support::kBuiltTools) {
+    pc.AddProgram(SimulatedToolPath(tool.name), simulated::ToolBehaviour(tool.mainRoutine));
+  }
   pc.AddProgram("C:\\DOS\\FIND.COM",
                 [&table](RunningProgram& running) { return SimulatedFind(table, running); });
   for (const auto& [path, contents] : table.files) pc.AddFile("C:\\WORK\\" + path, contents);
@@ -120,8 +137,7 @@ std::string RunSimulated(const Table& table, const Scenario& scenario) {
   }
   pc.AddEnvironmentEntry("PATH=C:\\DOS");
   pc.SetCurrentDirectory('C', "\\WORK");
-  pc.Run(scenario.tool == "wordhunt" ? "C:\\BIN\\WORDHUNT.COM" : "C:\\BIN\\TELLEXIT.COM",
-         scenario.tail);
+  pc.Run(SimulatedToolPath(ToolNamed(scenario.tool).name), scenario.tail);
   return test_support::Teletyped(pc) + pc.StandardOutput();
 }
 
@@ -142,9 +158,8 @@ std::string RunLinux(const Table& table, const Scenario& scenario) {
   for (const auto& [name, code] : table.programs) {
     folder.Write("BIN/" + name + ".COM", "#!/bin/sh\nexit " + std::to_string(code) + "\n", 0755);
   }
-  const std::string tool = scenario.tool == "wordhunt" ? WORDHUNT_BINARY : TELLEXIT_BINARY;
-  return end_to_end::RunTool(tool, SplitBlanks(scenario.tail), folder.Path(),
-                             end_to_end::PlainEnvironment())
+  return end_to_end::RunTool(ToolNamed(scenario.tool).binary, SplitBlanks(scenario.tail),
+                             folder.Path(), end_to_end::PlainEnvironment())
       .standardOutput;
 }
 
@@ -152,10 +167,16 @@ TEST(ScenarioTable, EveryScenarioPrintsTheSameBytesOnTheSimulatedPcAndOnLinux) {
   const Table table = ReadTable();
   ASSERT_GE(table.scenarios.size(), 10U);
   for (const Scenario& scenario : table.scenarios) {
+    ASSERT_NO_THROW(ToolNamed(scenario.tool)) << scenario.name;
     EXPECT_EQ(RunSimulated(table, scenario), scenario.output)
         << "on the simulated PC: " << scenario.name;
     EXPECT_EQ(RunLinux(table, scenario), scenario.output) << "on Linux: " << scenario.name;
   }
+}
+
+TEST(ScenarioTable, AToolNameThatIsNoToolOfOursIsRefused) {
+  EXPECT_THROW(ToolNamed("nosuchtool"), std::runtime_error);
+  EXPECT_THROW(ToolNamed("WORDHUNT"), std::runtime_error);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# POSIX only. Renders both manual pages with man's warnings on: a page must render without a
-# single warning and hold the sections a reader looks for.
-# usage: man_pages_test.sh MAN_DIRECTORY
+# POSIX only. Renders the manual page of each tool in the build folder's list with man's
+# warnings on: a page must render without a single warning and hold the sections a reader
+# looks for.
+# usage: man_pages_test.sh MAN_DIRECTORY BUILD_DIR
 set -euo pipefail
 pages=$1
+mapfile -t tools < "$2/tools.txt"
 
 if ! command -v man > /dev/null; then
   echo "man is not installed (man-db): the pages cannot be rendered" >&2
@@ -12,7 +14,7 @@ fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failed=0
-for tool in wordhunt tellexit; do
+for tool in "${tools[@]}"; do
   rendered=$scratch/$tool.txt
   warnings=$scratch/$tool.warnings
   MANWIDTH=80 man --warnings -l "$pages/$tool.1" > "$rendered" 2> "$warnings" || failed=1

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # POSIX only. Builds the .deb and the .tar.gz from a built tree in a temporary folder, checks
 # that each holds exactly the tools, their manual pages, the README and the licence, checks the
-# .deb's control fields, and runs the tools unpacked from it.
+# .deb's control fields, and runs the tools unpacked from it. The tools are those of the list in
+# the build folder's tools.txt.
 # usage: package_test.sh BUILD_DIR VERSION BINDIR MANDIR DOCDIR
 set -euo pipefail
 build=$1 version=$2 bindir=$3 mandir=$4 docdir=$5
@@ -23,8 +24,12 @@ fail() {
 cpack --config "$build/CPackConfig.cmake" -B "$scratch/out" > "$scratch/cpack.log" 2>&1 ||
   { cat "$scratch/cpack.log" >&2; exit 1; }
 
-expected=$(printf '%s\n' "$bindir/tellexit" "$bindir/wordhunt" "$mandir/man1/tellexit.1" \
-  "$mandir/man1/wordhunt.1" "$docdir/LICENSE" "$docdir/README.md" | sort)
+mapfile -t tools < "$build/tools.txt"
+expected=$(
+  for tool in "${tools[@]}"; do printf '%s\n' "$bindir/$tool" "$mandir/man1/$tool.1"; done
+  printf '%s\n' "$docdir/LICENSE" "$docdir/README.md"
+)
+expected=$(sort <<< "$expected")
 deb=$(echo "$scratch"/out/*.deb)
 tarball=$(echo "$scratch"/out/*.tar.gz)
 [[ $(basename "$deb") == wordhunt-tellexit_${version}_*.deb ]] || fail "unexpected name $deb"
@@ -45,7 +50,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
 
 # The unpacked tools run: their version, and one search.
 dpkg-deb -x "$deb" "$scratch/root"
-for tool in wordhunt tellexit; do
+for tool in "${tools[@]}"; do
   shown=$("$scratch/root/usr/$bindir/$tool" --version)
   [[ $shown == "$tool $version" ]] || fail "$tool --version shows: $shown"
 done
