@@ -95,10 +95,35 @@ bool TryName(Program& program, const Byte* name) {
   return TryCandidate(program);
 }
 
+// The name part of a path begins behind its last backslash, slash or colon.
+std::size_t NamePartStart(const Byte* path, std::size_t length) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (path[i] == '\\' || path[i] == '/' || path[i] == ':') start = i + 1;
+  }
+  return start;
+}
+
+// Only the name part can carry the extension: a full stop in a directory such as C:\V1.0 or
+// ..\BIN says nothing about the file.
+std::size_t ExtensionStop(const Byte* path, std::size_t length) {
+  std::size_t stop = NamePartStart(path, length);
+  while (stop < length && path[stop] != '.') ++stop;
+  return stop;
+}
+
+bool HoldsExtension(const Byte* path, std::size_t length) {
+  return ExtensionStop(path, length) < length;
+}
+
 // Tries the name in each directory of PATH from pathCursor on, until one starts.
 bool WalkPath(Program& program, const Byte* name) {
   ToolkitState& state = program.state;
   const std::size_t nameLength = LengthWithin(name, kPathBufferSize);
+  const std::size_t extensionLength = HoldsExtension(name, nameLength) ? 0 : kExtensionLength;
+  // A name that does not fit a DOS path even alone fits behind no directory: no directory is
+  // at fault, and the interpreter step passes the name on or reports it.
+  if (nameLength + extensionLength >= kPathBufferSize) return false;
   while (*state.pathCursor != 0) {
     const Byte* element = state.pathCursor;
     std::size_t elementLength = 0;
@@ -107,9 +132,16 @@ bool WalkPath(Program& program, const Byte* name) {
     if (*state.pathCursor == ';') ++state.pathCursor;
 
     const bool addBackslash = elementLength == 0 || element[elementLength - 1] != '\\';
-    // A directory, backslash and name that do not fit pathBuffer with their NUL are skipped
-    // whole: building a cut path could start a program that the walk never named.
-    if (elementLength + (addBackslash ? 1U : 0U) + nameLength >= kPathBufferSize) continue;
+    // A directory, backslash and name that do not fit pathBuffer with the extension they need
+    // and their NUL are skipped whole, and said so: building a cut path could start a program
+    // that the walk never named, and a silent skip would pass the interpreter's return code
+    // off as the program's.
+    if (elementLength + (addBackslash ? 1U : 0U) + nameLength + extensionLength >=
+        kPathBufferSize) {
+      program.dos.ReportLimit(Limit::kPathDirectory, element, elementLength,
+                              state.emptyText.data());
+      continue;
+    }
     Byte* at = state.pathBuffer.data();
     for (std::size_t i = 0; i < elementLength; ++i) *at++ = element[i];
     if (addBackslash) *at++ = '\\';
@@ -187,15 +219,6 @@ bool TakeShellPath(ToolkitState& state, FarText value) {
   for (std::size_t i = 0; i < length; ++i) state.shellPath[i] = value[i];
   state.shellPath[length] = 0;
   return true;
-}
-
-// The name part of a path begins behind its last backslash, slash or colon.
-std::size_t NamePartStart(const Byte* path, std::size_t length) {
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    if (path[i] == '\\' || path[i] == '/' || path[i] == ':') start = i + 1;
-  }
-  return start;
 }
 
 // Reads one word of the tail into an FCB. No when a carriage return ended the whole fill.
@@ -302,10 +325,7 @@ bool TryCandidate(Program& program) {
   const std::size_t length = LengthWithin(path, kPathBufferSize);
   if (length == kPathBufferSize) return false;
 
-  // Only the name part can carry the extension: a full stop in a directory such as C:\V1.0 or
-  // ..\BIN says nothing about the file.
-  std::size_t stop = NamePartStart(path, length);
-  while (stop < length && path[stop] != '.') ++stop;
+  const std::size_t stop = ExtensionStop(path, length);
   if (stop < length) {
     // Batch files run only through the command interpreter. The comparison stops at the first
     // character that differs, so it never reads past the path's NUL.
@@ -317,7 +337,9 @@ bool TryCandidate(Program& program) {
   }
 
   // The candidate with ".com" or ".exe" must fit pathBuffer with its NUL; one that would not
-  // is skipped rather than tried under a cut name.
+  // is skipped rather than tried under a cut name. Only the name itself gets here so: the walk
+  // along PATH has left out and reported such a directory, and a name this long does not fit
+  // the interpreter's tail either, which is reported.
   if (length + kExtensionLength >= kPathBufferSize) return false;
   Byte* extensionStart = path + length;
   CopyText(kComExtension.data(), extensionStart);

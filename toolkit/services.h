@@ -70,9 +70,10 @@ inline constexpr std::size_t kFoundNameSize = 13;
 // The limits of the fixed buffers that a program reports when they keep it from doing part of
 // its work, rather than acting on a shortened name.
 enum class Limit : Byte {
-  kPathLength,   // the path does not fit the 64 bytes of a DOS path with its NUL
-  kCommandTail,  // with the rest of its command tail, the path does not fit 126 characters
-  kProgramName,  // the name cannot be passed whole as a candidate path or to the interpreter
+  kPathLength,     // the path does not fit the 64 bytes of a DOS path with its NUL
+  kCommandTail,    // with the rest of its command tail, the path does not fit 126 characters
+  kProgramName,    // the name cannot be passed whole as a candidate path or to the interpreter
+  kPathDirectory,  // a PATH directory leaves no room in a DOS path for the name behind it
 };
 
 class Services {

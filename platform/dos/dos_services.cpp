@@ -140,8 +140,9 @@ bool DosServices::LoadAndExecute(const Byte* path, const toolkit::ExecParameterB
   return failed == 0;
 }
 
+// A run that left work undone, and said so, does not end as one that did it all.
 void DosServices::Terminate(Byte returnCode) {
-  Exit(returnCode);
+  Exit(returnCode == 0 && workNotDone_ ? 2 : returnCode);
 }
 
 // When none of the requests since the last fetch started anything, not even the command
@@ -156,6 +157,7 @@ std::uint16_t DosServices::GetReturnCode() {
         "neither the program nor the command interpreter (COMSPEC) could be started\r\n";
     WriteHandle(kStandardError, reinterpret_cast<const Byte*>(kNotStarted), sizeof kNotStarted - 1);
   }
+  workNotDone_ = workNotDone_ || outcome.nothingRan;
   return outcome.nothingRan ? starts::kNotStartedWord : word;
 }
 
@@ -191,6 +193,7 @@ void DosServices::ReportLimit(toolkit::Limit limit, const toolkit::Byte* head,
               static_cast<std::uint16_t>(reasonLength));
   WriteHandle(kStandardError, kLineEnd, sizeof kLineEnd);
   starts_.NoteLimit(limit);
+  workNotDone_ = true;
 }
 
 bool DosServices::FindNext() {

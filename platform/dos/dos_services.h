@@ -45,6 +45,8 @@ class DosServices final : public toolkit::Services {
   toolkit::ProgramSegmentPrefix psp_;
   std::array<toolkit::Byte, kEnvironmentCopySize> environment_{};
   starts::StartOutcome starts_;  // since the last fetch of the return code
+  // Standard error has named work that could not be done: the program then ends with 2, not 0.
+  bool workNotDone_ = false;
 };
 
 // Copies the environment at `segment` into `copy`: each entry that fits whole with the empty

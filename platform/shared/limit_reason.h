@@ -11,10 +11,14 @@ inline const char* LimitReason(toolkit::Limit limit) {
     case toolkit::Limit::kPathLength:
       return "longer than the 63 characters of a DOS path; not searched";
     case toolkit::Limit::kCommandTail:
-      return "with the word, longer than the 126 characters of a DOS command tail; not searched";
+      return "with the word, longer than the 120 characters that FIND's command tail holds for "
+             "both; not searched";
     case toolkit::Limit::kProgramName:
       return "cannot be passed whole in a DOS path (63 characters) or in the command "
              "interpreter's command line; not started";
+    case toolkit::Limit::kPathDirectory:
+      return "with the program's name, longer than the 63 characters of a DOS path; not looked "
+             "in";
   }
   return "beyond a limit";
 }

@@ -58,6 +58,18 @@ for ((i = 0; i < ${#DEVICES[@]}; i++)); do
 done
 batch 'CD \' 'SET COMSPEC=Z:\COMMAND.COM'
 
+# A program found only in a PATH directory too long for its name behind it in a DOS path: the
+# directory is named on standard error, the name goes to the interpreter, and TELLEXIT ends
+# with 2, since the program it was asked for did not run.
+DEEP='C:\AAAAAAAA\BBBBBBBB\CCCCCCCC\DDDDDDDD\EEEEEEEE\FFFFFFFF'
+mkdir -p "$DRIVE_C/AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF"
+make_exit_program "$DRIVE_C/AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF/EXIT6.COM" 6
+mkdir -p "$DRIVE_C/DEEPRUN"
+batch "SET PATH=Z:\;$DEEP" 'SET COMSPEC=C:\TEST\RECORD.COM' 'CD DEEPRUN' \
+  'C:\TEST\CAPTURE C:\DEEP.TXT C:\TELLEXIT.COM EXIT6'
+batch_return_code DEEP
+batch 'CD \' 'SET COMSPEC=Z:\COMMAND.COM' 'SET PATH=Z:\;C:\BIN'
+
 # A drive name selects that drive and runs nothing; DOSBox keeps the last child's return code
 # until the next one ends, so a program that ends with 0 runs first.
 batch 'EXIT0' 'TEST\CAPTURE C:\DRIVE.TXT C:\TELLEXIT.COM A:' 'ECHO here > MARK.TXT' 'C:'
@@ -93,6 +105,9 @@ for ((i = 0; i < ${#DEVICES[@]}; i++)); do
   RECORDS+=" 2=002020202020202020202020\r\n"
 done
 expect_bytes "device names reach the interpreter" "$DRIVE_C/DEVICES/RECORD.OUT" "$RECORDS"
+expect_bytes "tellexit of a program behind a PATH directory too long for it" "$DRIVE_C/DEEP.TXT" \
+  "${DEEP//\\/\\\\}: with the program's name, longer than the 63 characters of a DOS path; not looked in\r\n$(result EXIT6 42)"
+expect_return_code "tellexit of a program behind a PATH directory too long for it" DEEP 2
 expect_bytes "tellexit A:" "$DRIVE_C/DRIVE.TXT" "$(result A: 0)"
 if [ -f "$DRIVE_A/MARK.TXT" ]; then pass; else fail "tellexit A: made A: the current drive"; fi
 finish

@@ -485,10 +485,9 @@ TEST(WordhuntLimits, AFileThatTheTailCannotCarryWithTheWordIsReported) {
   const ToolRun run =
       RunTool(kWordhunt, {std::string(110, 'x'), "in", "*.TXT"}, folder.Path(), PlainEnvironment());
   EXPECT_EQ(run.standardOutput, "---------- A.TXT\n");
-  EXPECT_EQ(
-      run.standardError,
-      "wordhunt: ARATHE~1.TXT: with the word, longer than the 126 characters of a DOS command "
-      "tail; not searched\n");
+  EXPECT_EQ(run.standardError,
+            "wordhunt: ARATHE~1.TXT: with the word, longer than the 120 characters that FIND's "
+            "command tail holds for both; not searched\n");
   EXPECT_EQ(run.exitStatus, 2);
 }
 
@@ -630,8 +629,8 @@ TEST(SharedOutput, OutputAndErrorLinesKeepTheirOrderInOneFile) {
   const std::vector<Case> cases = {
       {{kWordhunt, word, "in", "*.TXT"},
        "---------- A.TXT\n" + word + " in A\n" +
-           "wordhunt: BRATHE~1.TXT: with the word, longer than the 126 characters of a DOS "
-           "command tail; not searched\n"
+           "wordhunt: BRATHE~1.TXT: with the word, longer than the 120 characters that FIND's "
+           "command tail holds for both; not searched\n"
            "---------- Z.TXT\n" +
            word + " in Z\n"},
       {{kTellexit, "nosuchprogram"},

@@ -36,8 +36,8 @@ bool RunGuarded(LauncherBench& bench, const std::string& name, std::string_view 
 }
 
 // A PATH element whose candidate, with ".com" or ".exe" and the NUL, would not fit pathBuffer
-// is skipped whole; the walk goes on with the next element. Programs lie at the paths that a
-// cut at 64 bytes would have made, and none of them may start.
+// is skipped whole and reported; the walk goes on with the next element. Programs lie at the
+// paths that a cut at 64 bytes would have made, and none of them may start.
 TEST(Limits, APathCandidateThatWouldNotFitIsSkippedAndNeverCut) {
   struct Case {
     std::size_t elementLength;
@@ -69,7 +69,37 @@ TEST(Limits, APathCandidateThatWouldNotFitIsSkippedAndNeverCut) {
     EXPECT_EQ(bench.Requests(), expected) << c.elementLength;
     ASSERT_EQ(bench.handed.size(), 1U) << c.elementLength;
     EXPECT_EQ(bench.handed[0].path, "C:\\UTIL\\prog.com") << c.elementLength;
+    const std::vector<std::string> reported = bench.pc.RecordOf("limit");
+    if (c.tried) {
+      EXPECT_TRUE(reported.empty()) << c.elementLength;
+    } else {
+      EXPECT_EQ(reported, std::vector<std::string>{"limit \"" + element +
+                                                   "\": with the program's name, longer than the "
+                                                   "63 characters of a DOS path; not looked in"})
+          << c.elementLength;
+    }
   }
+}
+
+// A name with its extension needs no room for one: it is looked for in a directory that leaves
+// exactly its own room, and reported from one that leaves less. A program found nowhere else
+// still goes to the interpreter, after the report.
+TEST(Limits, ANameWithItsExtensionNeedsOnlyItsOwnRoomInAPathDirectory) {
+  const std::string d54 = DirectoryOfLength(54);
+  const std::string d55 = DirectoryOfLength(55);
+  LauncherBench bench({"PATH=" + d54 + ";" + d55, "COMSPEC=C:\\COMMAND.COM"});
+  bench.pc.MakeDirectory(d54);
+  bench.pc.MakeDirectory(d55);
+  bench.AddChild("C:\\COMMAND.COM");
+
+  EXPECT_TRUE(RunGuarded(bench, "prog.com", " \r"));
+
+  EXPECT_EQ(bench.Requests(),
+            (Requests{"prog.com -> no", d54 + "\\prog.com -> no", "C:\\COMMAND.COM -> ok"}));
+  EXPECT_EQ(bench.pc.RecordOf("limit"),
+            std::vector<std::string>{"limit \"" + d55 +
+                                     "\": with the program's name, longer than the 63 "
+                                     "characters of a DOS path; not looked in"});
 }
 
 // The same holds for the name itself: it is tried only when it fits with what is appended.

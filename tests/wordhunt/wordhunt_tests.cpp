@@ -330,7 +330,8 @@ TEST_F(Wordhunt, AFileThatTheTailCannotCarryWithTheWordIsNotSearched) {
   // Each is reported.
   EXPECT_EQ(pc.RecordOf("exec").size(), 5u);
   const std::string reason =
-      "\": with the word, longer than the 126 characters of a DOS command tail; not searched";
+      "\": with the word, longer than the 120 characters that FIND's command tail holds for "
+      "both; not searched";
   EXPECT_EQ(pc.RecordOf("limit"),
             (std::vector<std::string>{"limit \"LONGNAME.DOC" + reason, "limit \"NOTES.TXT" + reason,
                                       "limit \"ZETA.DOC" + reason}));
