@@ -31,10 +31,16 @@ add_com_program(RECORD ${CMAKE_BINARY_DIR}/tests tests/dosbox/programs/record.cp
 add_com_program(SQUEEZE ${CMAKE_BINARY_DIR}/tests tests/dosbox/programs/squeeze.cpp)
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 
-# Each script but the size check runs its scenarios in one DOSBox start.
+# Each script but the size check runs its scenarios in one start of a DOS kernel: Debian's
+# DOSBox 0.74, and DOSBox-X and a newer plain DOSBox from tests/dosbox/package.json.
 if(BUILD_TESTING)
-  foreach(script tellexit find wordhunt table memory sizes)
-    add_test(NAME dosbox_${script}
-      COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/dosbox/${script}.sh ${CMAKE_BINARY_DIR})
+  foreach(kernel dosbox dosbox-x dosbox-wasm)
+    foreach(script tellexit find wordhunt table memory)
+      add_test(NAME ${kernel}_${script}
+        COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/dosbox/${script}.sh ${CMAKE_BINARY_DIR}
+                ${kernel})
+    endforeach()
   endforeach()
+  add_test(NAME dosbox_sizes
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/dosbox/sizes.sh ${CMAKE_BINARY_DIR})
 endif()

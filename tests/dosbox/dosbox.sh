@@ -1,9 +1,12 @@
 # Real DOS. What the DOSBox scenario scripts share: a drive folder with the programs in it,
-# one headless DOSBox run of a batch file under a time limit, and checks that count and name
-# each failed scenario. Sourced by the scripts beside it, which are given the build folder.
+# one headless run of a batch file under a time limit on one of three DOS kernels, and checks
+# that count and name each failed scenario. Sourced by the scripts beside it, which are given
+# the build folder and the kernel.
 set -uo pipefail
 
 DOS_BUILD=$(cd "$1" && pwd)
+# dosbox (Debian's DOSBox 0.74), or dosbox-x or dosbox-wasm (see emulator.js).
+DOS_KERNEL=${2:-dosbox}
 DOS_SOURCE=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 DRIVE_C=$(mktemp -d)
 DRIVE_A=$(mktemp -d)
@@ -36,38 +39,50 @@ batch() {
   BATCH+=("$@")
 }
 
-# Runs the batch once in DOSBox, C: and A: mounted, and waits at most `DOS_TIME_LIMIT`
-# seconds: a program that hangs DOSBox fails the scenarios that follow it, not the run.
+# Runs the batch once under the kernel `DOS_KERNEL`, C: and A: mounted, and waits at most
+# `DOS_TIME_LIMIT` seconds: a program that hangs DOS fails the scenarios that follow it, not
+# the run. `DOS_SETTINGS` holds further lines of the [dosbox] section (DOSBox-X's machine).
 run_dosbox() {
   {
     printf '@ECHO OFF\r\n'
     printf '%s\r\n' "${BATCH[@]}"
+    # The emulators of the package only see the batch end by this file.
+    printf 'ECHO end> C:\\DOSBOX.END\r\n'
     # Without it DOSBox never ends.
     printf 'EXIT\r\n'
   } > "$DRIVE_C/RUN.BAT"
-  cat > "$DRIVE_C/DOSBOX.CNF" <<'CONF'
+  cat > "$DRIVE_C/DOSBOX.CNF" <<CONF
 [sdl]
 output=surface
 [dosbox]
 memsize=4
+${DOS_SETTINGS:-}
 [cpu]
 core=normal
 cycles=max
+${DOS_CPU:+cputype=$DOS_CPU}
 [mixer]
 nosound=true
 [speaker]
 pcspeaker=false
 [autoexec]
 CONF
-  local started=$SECONDS
-  HOME=$DOS_HOME SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 5 "${DOS_TIME_LIMIT:-60}" \
-    dosbox -conf "$DRIVE_C/DOSBOX.CNF" -c "mount c \"$DRIVE_C\"" -c "mount a \"$DRIVE_A\"" \
-    -c "c:" -c "RUN.BAT" > "$DRIVE_C/DOSBOX.LOG" 2>&1
-  local status=$?
-  if [ $status -ne 0 ]; then
-    echo "DOSBox ended with status $status (124: over the time limit)"
+  local started=$SECONDS status
+  if [ "$DOS_KERNEL" = dosbox ]; then
+    HOME=$DOS_HOME SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 5 "${DOS_TIME_LIMIT:-60}" \
+      dosbox -conf "$DRIVE_C/DOSBOX.CNF" -c "mount c \"$DRIVE_C\"" -c "mount a \"$DRIVE_A\"" \
+      -c "c:" -c "RUN.BAT" > "$DOS_HOME/DOSBOX.LOG" 2>&1
+    status=$?
+  else
+    node "$DOS_SOURCE/tests/dosbox/emulator.js" "$DOS_KERNEL" "$DRIVE_C/DOSBOX.CNF" "$DRIVE_C" \
+      "$DRIVE_A" "${DOS_TIME_LIMIT:-60}" > "$DOS_HOME/DOSBOX.LOG" 2>&1
+    status=$?
   fi
-  echo "DOSBox ran for $((SECONDS - started)) s"
+  if [ $status -ne 0 ]; then
+    echo "$DOS_KERNEL ended with status $status (124: over the time limit)"
+    tail -5 "$DOS_HOME/DOSBOX.LOG"
+  fi
+  echo "$DOS_KERNEL ran for $((SECONDS - started)) s"
 }
 
 pass() {
@@ -102,20 +117,19 @@ finish() {
 }
 
 # Adds the lines that leave the last program's return code, 0 to 3 (3 meaning 3 or more), as
-# the empty file C:\RC\NAME.N. A redirection in a batch line is made even when its IF fails,
-# so the lines copy a file instead.
+# the empty folder C:\RC\NAME.N. MD says nothing, so the lines need no redirection, which
+# DOSBox-X mishandles (see probe-redirect.sh).
 batch_return_code() {
   mkdir -p "$DRIVE_C/RC"
-  : > "$DRIVE_C/RC/MARK"
-  batch "IF NOT ERRORLEVEL 1 COPY C:\\RC\\MARK C:\\RC\\$1.0 > NUL" \
-    "IF ERRORLEVEL 1 IF NOT ERRORLEVEL 2 COPY C:\\RC\\MARK C:\\RC\\$1.1 > NUL" \
-    "IF ERRORLEVEL 2 IF NOT ERRORLEVEL 3 COPY C:\\RC\\MARK C:\\RC\\$1.2 > NUL" \
-    "IF ERRORLEVEL 3 COPY C:\\RC\\MARK C:\\RC\\$1.3 > NUL"
+  batch "IF NOT ERRORLEVEL 1 MD C:\\RC\\$1.0" \
+    "IF ERRORLEVEL 1 IF NOT ERRORLEVEL 2 MD C:\\RC\\$1.1" \
+    "IF ERRORLEVEL 2 IF NOT ERRORLEVEL 3 MD C:\\RC\\$1.2" \
+    "IF ERRORLEVEL 3 MD C:\\RC\\$1.3"
 }
 
 expect_return_code() {
   local name=$1 program=$2 code=$3 found
-  found=$(cd "$DRIVE_C/RC" && ls "$program".* 2>/dev/null | tr '\n' ' ')
+  found=$(cd "$DRIVE_C/RC" && ls -d "$program".* 2>/dev/null | tr '\n' ' ')
   if [ "$found" = "$program.$code " ]; then pass; else fail "$name: return code ${found:-none} instead of $code"; fi
 }
 

@@ -33,16 +33,41 @@ done
 batch 'TEST\CAPTURE LONG.TXT FIND.COM "Canada" DOCS\LONG.DOC'
 batch 'TEST\CAPTURE INPUT.TXT FIND.COM "Canada" < DOCS\CANADA.DOC'
 batch_return_code INPUT
-# Output appended to the very file searched: FIND reads the file as it was when it came to it,
-# so the lines it writes while it reads are never read again. The file is larger than FIND's
-# buffers, so that output reaches it before FIND has read it all.
-for i in $(seq 1000 1200); do printf 'Canada line %s\r\n' "$i"; done > "$DRIVE_C/APPEND.TXT"
-{ cat "$DRIVE_C/APPEND.TXT"; printf -- '---------- APPEND.TXT\r\n'; cat "$DRIVE_C/APPEND.TXT"; } \
-  > "$DRIVE_C/APPEND.EXP"
-batch 'FIND.COM "Canada" APPEND.TXT >> APPEND.TXT'
-batch_return_code APPEND
+# FIND's output redirected to a file. DOSBox-X ends itself now and then when a program whose
+# output goes to a file ends (probe-redirect.sh shows it with a program of 13 instructions),
+# so these cases run on the other kernels only.
+REDIRECTED=$([ "$DOS_KERNEL" = dosbox-x ] && echo no || echo yes)
+REPEATS=12
+if [ "$REDIRECTED" = yes ]; then
+  # Output appended to the very file searched: FIND reads the file as it was when it came to it,
+  # so the lines it writes while it reads are never read again. The file is larger than FIND's
+  # buffers, so that output reaches it before FIND has read it all.
+  for i in $(seq 1000 1200); do printf 'Canada line %s\r\n' "$i"; done > "$DRIVE_C/APPEND.TXT"
+  { cat "$DRIVE_C/APPEND.TXT"; printf -- '---------- APPEND.TXT\r\n'; cat "$DRIVE_C/APPEND.TXT"; } \
+    > "$DRIVE_C/APPEND.EXP"
+  batch 'FIND.COM "Canada" APPEND.TXT >> APPEND.TXT'
+  batch_return_code APPEND
+  # Output redirected to a file, with a match and without, again and again in one start: a fault
+  # that shows only now and then, such as a value that an interrupt disturbs, shows in one run.
+  printf 'Canada is big\r\nnothing here\r\n' > "$DRIVE_C/REDIR.TXT"
+  for i in $(seq 1 $REPEATS); do
+    batch "FIND.COM \"Canada\" REDIR.TXT > MATCH$i.TXT"
+    batch_return_code "MATCH$i"
+    batch "FIND.COM \"zzz\" REDIR.TXT > NONE$i.TXT"
+    batch_return_code "NONE$i"
+  done
+fi
 run_dosbox
 
+for i in $(seq 1 $REPEATS); do
+  [ "$REDIRECTED" = yes ] || break
+  expect_bytes "find with its output redirected, run $i" "$DRIVE_C/MATCH$i.TXT" \
+    '---------- REDIR.TXT\r\nCanada is big\r\n'
+  expect_return_code "find with its output redirected, run $i" "MATCH$i" 0
+  expect_bytes "find without a match, its output redirected, run $i" "$DRIVE_C/NONE$i.TXT" \
+    '---------- REDIR.TXT\r\n'
+  expect_return_code "find without a match, its output redirected, run $i" "NONE$i" 1
+done
 for entry in "${CASES[@]}"; do
   IFS='|' read -r name tail code expected <<< "$entry"
   expect_bytes "find $tail" "$DRIVE_C/$name.TXT" "$expected"
@@ -51,7 +76,9 @@ done
 expect_same_file "find over lines longer than the buffer" "$DRIVE_C/LONG.TXT" "$DRIVE_C/LONG.EXP"
 expect_bytes "find on standard input" "$DRIVE_C/INPUT.TXT" 'Canada is big\r\nO Canada\r\n'
 expect_return_code "find on standard input" INPUT 0
-expect_same_file "find with its output appended to the file searched" "$DRIVE_C/APPEND.TXT" \
-  "$DRIVE_C/APPEND.EXP"
-expect_return_code "find with its output appended to the file searched" APPEND 0
+if [ "$REDIRECTED" = yes ]; then
+  expect_same_file "find with its output appended to the file searched" "$DRIVE_C/APPEND.TXT" \
+    "$DRIVE_C/APPEND.EXP"
+  expect_return_code "find with its output appended to the file searched" APPEND 0
+fi
 finish

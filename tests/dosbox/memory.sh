@@ -10,10 +10,11 @@ mv "$DRIVE_C/FIND.COM" "$DRIVE_C/DOS/"
 printf 'Canada is big\r\nnothing here\r\n' > "$DRIVE_C/DOCS/A.DOC"
 make_exit_program "$DRIVE_C/EXIT65.COM" 65
 
-# DOS loads a .COM file into a block that holds its bytes and a little more; these holes hold
-# that and the child's environment, and are far below the 6 KiB of stack alone.
+# DOS loads a .COM file only into a block that holds its bytes and a little more: DOSBox 0.74
+# takes 32 paragraphs more, DOSBox-X about 110. These holes hold that on every kernel and the
+# child's environment, and are far below the 6 KiB (384 paragraphs) of stack alone.
 hole_for_file() {
-  echo $(( ($(stat -c %s "$DRIVE_C/$1") + 15) / 16 + 64 ))
+  echo $(( ($(stat -c %s "$DRIVE_C/$1") + 15) / 16 + 128 ))
 }
 ENOUGH=2048  # 32 KiB
 REFUSAL='Insufficient memory\r\n'

@@ -8,7 +8,9 @@ make_exit_program "$DRIVE_C/EXIT0.COM" 0
 make_exit_program "$DRIVE_C/EXIT65.COM" 65
 mkdir -p "$DRIVE_C/BIN"
 make_exit_program "$DRIVE_C/BIN/EXIT255.COM" 255
-printf 'ECHO ran > C:\\BATCH.TXT\r\n' > "$DRIVE_C/HELLO.BAT"
+# The interpreter that runs it has its echo on; the @ keeps the line off the screen, which
+# DOSBox-X's COMMAND.COM writes through the BIOS with a cursor placement for each character.
+printf '@ECHO ran > C:\\BATCH.TXT\r\n' > "$DRIVE_C/HELLO.BAT"
 
 result() {
   printf 'Exit code returned by %s is %s, by golly.\\n\\r' "$1" "$2"
@@ -90,6 +92,9 @@ expect_bytes "the interpreter's tails and FCBs" "$DRIVE_C/RECORD.OUT" \
   'T=0D2F432048454C4C4F2E424154200D 1=002020202020202020202020 2=002020202020202020202020\r\nT=122F43205C235B324A5C235B353B31304858200D 1=002020202020202020202020 2=002020202020202020202020\r\n'
 expect_bytes "tellexit of a name with mark-up" "$DRIVE_C/MARKUP.TXT" \
   'Exit code returned by \033M\003\033C\004\011X is 42, by golly.\n\r'
+# The interpreter is the kernel's own: DOSBox-X's ends its batch run with a new line, which it
+# makes by placing the cursor. Those placements come before TELLEXIT's line and are not its.
+[ -f "$DRIVE_C/COMMAND.TXT" ] && perl -0777 -pi -e 's/^(\033C..)*//s' "$DRIVE_C/COMMAND.TXT"
 expect_bytes "tellexit HELLO.BAT through COMMAND.COM" "$DRIVE_C/COMMAND.TXT" \
   "$(result HELLO.BAT 0)"
 expect_bytes "the batch file's work" "$DRIVE_C/BATCH.TXT" 'ran\r\n'

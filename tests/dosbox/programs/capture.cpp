@@ -14,10 +14,13 @@
 
 // The interrupt handlers run on the caller's stack with the caller's DS: the record and the
 // vectors they chain to must be reachable through CS alone, so they are the one static data of
-// this program. A full record keeps its first 16 KiB.
+// this program. A full record keeps its first 16 KiB. A kernel may send the console output of
+// 02h and 40h on through interrupt 10h; that output is recorded once, as DOS's, and the
+// handler returns DOS's flags, the carry among them.
 asm(R"(
   .section .bss
 capture_used: .word 0
+capture_in_dos: .byte 0
 capture_old10: .long 0
 capture_old21: .long 0
 capture_buffer: .space 0x4000
@@ -34,6 +37,8 @@ capture_store:
   retw
   .globl capture_int10
 capture_int10:
+  cmpb $0, %cs:capture_in_dos
+  jne 2f
   cmpb $0x0E, %ah
   jne 8f
   callw capture_store
@@ -72,7 +77,7 @@ capture_int21:
   movb %dl, %al
   callw capture_store
   popw %ax
-  jmp 6f
+  jmp 10f
 3:
   cmpb $0x40, %ah
   jne 6f
@@ -95,6 +100,14 @@ capture_int21:
   popw %si
   popw %cx
   popw %ax
+10:
+  incb %cs:capture_in_dos
+  pushfw
+  lcallw *%cs:capture_old21
+  pushfw
+  decb %cs:capture_in_dos
+  popfw
+  lretw $2
 6:
   ljmpw *%cs:capture_old21
 )");
