@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <optional>
 #include <utility>
@@ -131,6 +132,19 @@ std::optional<FoundEntry> HostEntry(const struct stat& status, std::string_view 
   return entry;
 }
 
+// An entry whose status cannot be taken, in a directory that may be read but not searched: it
+// is delivered as a file, of no size or date, unless it is known to be no file or has gone, so
+// that FIND names it and says why it cannot be searched rather than have it pass unseen.
+std::optional<FoundEntry> UnseenEntry(const NamedEntry& entry, int error) {
+  const bool mayBeFile = entry.type == DT_REG || entry.type == DT_LNK || entry.type == DT_UNKNOWN;
+  if (!mayBeFile || error == ENOENT || error == ENOTDIR || error == ELOOP) return std::nullopt;
+  FoundEntry found;
+  found.attribute = toolkit::kAttributeArchive;
+  found.date = DosStamp{}.date;
+  found.shortName = entry.shown.View();
+  return found;
+}
+
 // Could the search take an entry of this listed type? Only a directory is known to be passed
 // over without a look when directories are not asked for; the rest is settled on delivery.
 bool MayTake(const NamedEntry& entry, Byte attributes) {
@@ -216,8 +230,8 @@ std::optional<FoundEntry> FileSearch::HostMatch(const MatchList& matches, const 
       directory >= 0
           ? fstatat(directory, entry.hostName.c_str(), &status, 0) == 0
           : stat(JoinHostPath(matches.hostDirectory, entry.hostName).c_str(), &status) == 0;
-  if (!looked) return std::nullopt;
-  return HostEntry(status, entry.shown.View(), attributes);
+  if (looked) return HostEntry(status, entry.shown.View(), attributes);
+  return UnseenEntry(entry, errno);
 }
 
 bool FileSearch::FindFirst(DirectoryCache& directories, Byte* area, std::string_view specification,

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <unordered_set>
 #include <utility>
 
@@ -90,11 +91,15 @@ bool NeedsLook(const NamedEntry& entry) {
 }
 
 // Does the entry lead anywhere? A link counts as what it points to; the type of what it leads
-// to replaces the listing's.
+// to replaces the listing's. An entry that cannot be looked at, in a directory that may be
+// read but not searched, is kept with its type unknown: it is there, and whoever opens it
+// learns why it cannot be used.
 bool Resolve(const std::string& hostDirectory, NamedEntry& entry) {
   if (!NeedsLook(entry)) return true;
   struct stat target {};
-  if (stat(JoinHostPath(hostDirectory, entry.hostName).c_str(), &target) != 0) return false;
+  if (stat(JoinHostPath(hostDirectory, entry.hostName).c_str(), &target) != 0) {
+    return errno != ENOENT && errno != ENOTDIR && errno != ELOOP;
+  }
   entry.type = static_cast<unsigned char>(IFTODT(target.st_mode));
   return true;
 }

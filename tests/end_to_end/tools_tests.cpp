@@ -554,18 +554,41 @@ TEST(WordhuntNotSearched, EveryFileThatFindCouldNotSearchEndsTheRunWith2) {
 }
 
 // File modes stop a user without privileges; root, whom they do not stop, runs the tool as
-// nobody.
+// nobody. The files of a folder that may be read but not searched are each named, not passed
+// over because their status cannot be taken.
 TEST(WordhuntNotSearched, AFileThatTheUserMayNotReadEndsTheRunWith2) {
   TemporaryFolder folder;
   chmod(folder.Path().c_str(), 0755);
   folder.Write("A.TXT", "hello\n");
   folder.Write("SECRET.TXT", "hello\n", 0);
-  const std::optional<ToolRun> run =
-      RunToolUnprivileged(kWordhunt, {"hello", "in", "*.TXT"}, folder.Path(), PlainEnvironment());
-  if (!run) GTEST_SKIP() << "cannot run the tool as a user without privileges";
-  EXPECT_EQ(run->standardOutput, "---------- A.TXT\nhello\n");
-  EXPECT_EQ(run->standardError, "FIND: SECRET.TXT: Permission denied\n");
-  EXPECT_EQ(run->exitStatus, 2);
+  folder.Write("nox/a.txt", "hello\n");
+  folder.Write("nox/B.TXT", "hello\n");
+  folder.Link("a.txt", "nox/link.txt");
+  folder.MakeDirectory("nox/sub");
+  chmod(folder.HostPath("nox").c_str(), 0644);
+  struct Case {
+    std::string specification;
+    std::string output;
+    std::vector<std::string> named;
+  };
+  const std::vector<Case> cases = {
+      {"*.TXT", "---------- A.TXT\nhello\n", {"SECRET.TXT"}},
+      {"nox", "", {"nox\\A.TXT", "nox\\B.TXT", "nox\\LINK.TXT"}},
+  };
+  for (const Case& c : cases) {
+    const std::optional<ToolRun> run = RunToolUnprivileged(
+        kWordhunt, {"hello", "in", c.specification}, folder.Path(), PlainEnvironment());
+    if (!run) GTEST_SKIP() << "cannot run the tool as a user without privileges";
+    EXPECT_EQ(run->standardOutput, c.output) << c.specification;
+    EXPECT_EQ(CountLines(run->standardError, ""), static_cast<int>(c.named.size()))
+        << run->standardError;
+    for (const std::string& name : c.named) {
+      EXPECT_NE(run->standardError.find("FIND: " + name + ": Permission denied\n"),
+                std::string::npos)
+          << run->standardError;
+    }
+    EXPECT_EQ(run->exitStatus, 2) << c.specification;
+  }
 }
 
 TEST_F(WordhuntFolder, NeverRunsAFindOfTheCurrentDirectory) {
