@@ -1,15 +1,18 @@
 // POSIX only. Resolving DOS paths on the host file system, one component at a time.
 #include "platform/posix/dos_paths.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/posix/host_directory.h"
 #include "platform/posix/short_names.h"
+#include "platform/shared/bytes.h"
 
 namespace posix {
 
@@ -125,6 +128,63 @@ std::optional<std::string> HostWorkingDirectory() {
     buffer.resize(buffer.size() * 2);
   }
   return std::string(buffer.data());
+}
+
+std::optional<int> WorkingDirectoryFault() {
+  const std::optional<std::string> path = HostWorkingDirectory();
+  if (!path) return errno;
+  struct stat named {};
+  struct stat current {};
+  if (stat(path->c_str(), &named) != 0 || stat(".", &current) != 0) return errno;
+  if (named.st_dev != current.st_dev || named.st_ino != current.st_ino) return ENOENT;
+  return std::nullopt;
+}
+
+std::optional<std::string> UnresolvedFault(DirectoryCache& directories, std::string_view dosPath,
+                                           char currentDrive) {
+  std::string_view rest = dosPath;
+  std::string_view drive;
+  if (dosPath.size() >= 2 && dosPath[1] == ':') {
+    drive = dosPath.substr(0, 2);
+    rest = dosPath.substr(2);
+    currentDrive = dos::Capital(dosPath[0]);
+  }
+  if (currentDrive != 'C') return std::nullopt;
+  const bool fromWorkingDirectory = rest.empty() || !IsSeparator(rest.front());
+  if (fromWorkingDirectory) {
+    if (const std::optional<int> fault = WorkingDirectoryFault()) {
+      if (*fault == ENOENT) return std::string("the current directory has been removed");
+      return "the current directory cannot be used: " + std::string(std::strerror(*fault));
+    }
+  }
+  // The first component that does not resolve: the directory that holds it may be one whose
+  // names cannot be read.
+  std::string_view holder = fromWorkingDirectory ? std::string_view(".") : rest.substr(0, 1);
+  std::size_t end = 0;
+  while (end < rest.size()) {
+    while (end < rest.size() && IsSeparator(rest[end])) ++end;
+    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+    const std::string prefix = std::string(drive) + std::string(rest.substr(0, end));
+    if (ResolveDosPath(directories, prefix, currentDrive)) {
+      holder = rest.substr(0, end);
+      continue;
+    }
+    const std::string holderPath = std::string(drive) + std::string(holder);
+    const std::optional<ResolvedPath> resolved =
+        ResolveDosPath(directories, holderPath, currentDrive);
+    if (!resolved) return std::nullopt;
+    DIR* const stream = opendir(resolved->hostPath.c_str());
+    if (stream != nullptr) {
+      closedir(stream);
+      return std::nullopt;
+    }
+    // A file on the way, or a directory that has gone since, is a name that leads nowhere.
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    const std::string reason = std::strerror(errno);
+    if (holder == ".") return "the current directory cannot be read: " + reason;
+    return "the directory " + std::string(holder) + " cannot be read: " + reason;
+  }
+  return std::nullopt;
 }
 
 // The parent of an absolute host path; the root is its own parent, as under DOS.

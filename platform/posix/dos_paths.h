@@ -44,6 +44,18 @@ std::optional<std::string> ResolveComponent(DirectoryCache& directories,
 // The host's working directory; no value when it cannot be read.
 std::optional<std::string> HostWorkingDirectory();
 
+// Why the host's working directory cannot stand for C:'s current directory, as errno gives it:
+// it has been removed, its path cannot be had or is too long for the host's calls, or that path
+// leads elsewhere or through a directory that cannot be searched. No value when it can.
+std::optional<int> WorkingDirectoryFault();
+
+// What kept a DOS path that did not resolve from leading anywhere, when it is a fault of the
+// host rather than a name that is not there: the current directory that cannot be used, or a
+// directory on the way whose names cannot be read. A text for a message; no value when the
+// path simply names nothing.
+std::optional<std::string> UnresolvedFault(DirectoryCache& directories, std::string_view dosPath,
+                                           char currentDrive = 'C');
+
 // The parent of an absolute host path; the root is its own parent, as under DOS.
 std::string ParentOf(const std::string& hostPath);
 

@@ -186,7 +186,7 @@ bool PosixServices::Execute(const Byte* path, const toolkit::ExecParameterBlock&
 }
 
 int PosixServices::ExitStatus() const {
-  const bool notDone = workNotDone_ || builtins_.fileNotSearched;
+  const bool notDone = workNotDone_ || builtins_.workNotDone;
   return exitStatus_ == 0 && notDone ? 2 : exitStatus_;
 }
 

@@ -63,7 +63,7 @@ class PosixServices final : public toolkit::Services {
 
   // The exit status for the host: the code given to Terminate, 0 when none was given; 2 in
   // place of 0 when part of the work could not be done and standard error says so: a limit
-  // reported, nothing started, or a file that a built-in FIND did not search.
+  // reported, nothing started, or work that a built-in command could not do.
   int ExitStatus() const;
   void FlushOutput() { console_.Flush(); }
   char CurrentDrive() const { return currentDrive_; }

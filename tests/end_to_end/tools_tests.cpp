@@ -591,6 +591,76 @@ TEST(WordhuntNotSearched, AFileThatTheUserMayNotReadEndsTheRunWith2) {
   }
 }
 
+// A current directory that has gone, or whose path the host cannot take, is said to be so, and
+// the run ends with 2: never "not found" for a program that is there, with 0.
+TEST(UnusableWorkingDirectory, IsNamedAsTheCauseAndEndsTheRunWith2) {
+  TemporaryFolder folder;
+  const std::string level(100, 'd');
+  const std::string deep =
+      "i=0; while [ $i -lt 45 ]; do mkdir " + level + " && cd -P " + level +
+      " || exit 99; i=$((i+1)); done\n"
+      "printf '#!/bin/sh\\nexit 5\\n' >prog; chmod 755 prog; echo hello >x.txt\n";
+  const std::string climb = "rm prog x.txt; i=0; while [ $i -lt 45 ]; do cd -P .. && rmdir " +
+                            level + "; i=$((i+1)); done\n";
+  const std::string removed = "mkdir gone && cd gone && rmdir ../gone && ";
+  struct Case {
+    std::string script;
+    std::string output;
+    std::string error;
+  };
+  const std::string tooLong = "the current directory cannot be used: File name too long\n";
+  const std::vector<Case> cases = {
+      {deep + kTellexit + " ./prog; status=$?\n" + climb + "exit $status",
+       ResultLine("./prog", 127), "COMMAND: ./prog: " + tooLong},
+      {deep + kWordhunt + " hello; status=$?\n" + climb + "exit $status", "",
+       "FIND: *.*: " + tooLong},
+      {removed + "exec " + kTellexit + " ./prog", ResultLine("./prog", 127),
+       "COMMAND: ./prog: the current directory has been removed\n"},
+      {removed + "exec " + kWordhunt + " hello", "",
+       "FIND: *.*: the current directory has been removed\n"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = RunTool("/bin/sh", {"-c", c.script}, folder.Path(), PlainEnvironment());
+    EXPECT_EQ(run.standardOutput, c.output) << c.script;
+    EXPECT_EQ(run.standardError, c.error) << c.script;
+    EXPECT_EQ(run.exitStatus, 2) << c.script;
+  }
+}
+
+// A current directory that may be searched but not read still serves every exact name; a
+// search of its files says that they cannot be listed.
+TEST(UnusableWorkingDirectory, OneThatCannotBeReadIsNamedAsTheCauseOfASearchThatFails) {
+  TemporaryFolder folder;
+  chmod(folder.Path().c_str(), 0755);
+  folder.Write("unread/prog", "#!/bin/sh\nexit 5\n", 0755);
+  folder.Write("unread/x.txt", "hello\n");
+  chmod(folder.HostPath("unread").c_str(), 0311);
+  struct Case {
+    std::string tool;
+    std::vector<std::string> arguments;
+    std::string output;
+    std::string error;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {kTellexit, {".\\PROG"}, ResultLine(".\\PROG", 5), "", 0},
+      {kWordhunt, {"hello", "in", "X.TXT"}, "---------- X.TXT\nhello\n", "", 0},
+      {kWordhunt,
+       {"hello"},
+       "",
+       "FIND: *.*: the current directory cannot be read: Permission denied\n",
+       2},
+  };
+  for (const Case& c : cases) {
+    const std::optional<ToolRun> run =
+        RunToolUnprivileged(c.tool, c.arguments, folder.HostPath("unread"), PlainEnvironment());
+    if (!run) GTEST_SKIP() << "cannot run the tool as a user without privileges";
+    EXPECT_EQ(run->standardOutput, c.output) << c.arguments[0];
+    EXPECT_EQ(run->standardError, c.error) << c.arguments[0];
+    EXPECT_EQ(run->exitStatus, c.status) << c.arguments[0];
+  }
+}
+
 TEST_F(WordhuntFolder, NeverRunsAFindOfTheCurrentDirectory) {
   folder.Write("FIND.COM", "#!/bin/sh\ntouch ran-from-here\n", 0755);
   const ToolRun run = Wordhunt({"Canada", "in", "A.TXT"});

@@ -31,7 +31,7 @@ struct OutputTarget {
 // directories it has looked into; its console output, in which FIND's lines wait with the
 // program's own until the program flushes it (before a host program starts, before a command
 // waits for a key, and at the end); what standard output writes to; FIND's read area; and
-// whether a FIND left a file unsearched.
+// whether a built-in left work undone.
 struct BuiltinContext {
   DirectoryCache& directories;
   ConsoleOutput& output;
@@ -42,9 +42,10 @@ struct BuiltinContext {
   std::size_t findMapWindow = 16 * 1024 * 1024;
   // The file that the program's last find-next delivered; closed when the context goes.
   HeldFile heldFile{};
-  // Set once a FIND of the program has named a file on standard error that it did not search,
+  // Set once a built-in command has named on standard error work that it could not do (a file
+  // that FIND did not search, a program that COMMAND could not reach for a fault of the host),
   // so that the program's run ends with the status of work not done.
-  bool fileNotSearched = false;
+  bool workNotDone = false;
 
   ~BuiltinContext() { ReleaseHeldFile(heldFile); }
 };

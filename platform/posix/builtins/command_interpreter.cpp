@@ -44,6 +44,19 @@ ProcessEnd ReportNotFound(std::string_view name) {
   return Exited(kNotFound);
 }
 
+// A name that leads nowhere is not found, unless a fault of the host kept it from resolving:
+// then that is said, and the program's run ends as one whose work was not done, since the
+// program may well be there.
+ProcessEnd ReportUnresolved(BuiltinContext& context, std::string_view name) {
+  const std::optional<std::string> fault = UnresolvedFault(context.directories, name);
+  if (!fault) {
+    return ReportNotFound(name);
+  }
+  WriteErrorLine("COMMAND: " + std::string(name) + ": " + *fault);
+  context.workNotDone = true;
+  return Exited(kNotFound);
+}
+
 ProcessEnd ReportCannotRun(std::string_view name, int error) {
   WriteErrorLine("COMMAND: " + std::string(name) + ": cannot be run: " + std::strerror(error));
   return Exited(kCannotRun);
@@ -135,7 +148,7 @@ ProcessEnd CommandInterpreter(BuiltinContext& context, std::string_view tailText
   }
   const std::optional<ResolvedPath> resolved = ResolveDosPath(directories, name);
   if (!resolved) {
-    return ReportNotFound(name);
+    return ReportUnresolved(context, name);
   }
   if (resolved->drive == ResolvedPath::Drive::kSystem) {
     if (resolved->builtinName.empty()) {

@@ -449,6 +449,15 @@ int OpenDosFile(DirectoryCache& directories, std::string_view dosPath, std::stri
   return open(resolved->hostPath.c_str(), kSearchedFileFlags);
 }
 
+// Why a named file could not be opened: for a name that leads nowhere, the fault of the host
+// that kept it from resolving, when there is one, rather than "no such file".
+std::string OpenFailureReason(DirectoryCache& directories, std::string_view name, int error) {
+  if (error == ENOENT) {
+    if (std::optional<std::string> fault = UnresolvedFault(directories, name)) return *fault;
+  }
+  return std::strerror(error);
+}
+
 // What standard output writes to, asked at the first run of the program's FIND and kept: the
 // program's standard output does not change while it runs.
 const OutputTarget& StandardOutputTarget(BuiltinContext& context) {
@@ -512,7 +521,7 @@ bool SearchNamedFile(BuiltinContext& context, LineScanner& scanner, ConsoleOutpu
   if (fd < 0) {
     fd = OpenDosFile(context.directories, name, scratch);
     if (fd < 0) {
-      ReportProblem(output, name, std::strerror(errno));
+      ReportProblem(output, name, OpenFailureReason(context.directories, name, errno));
       return false;
     }
     // A status that cannot be taken leaves the first read to say what is wrong.
@@ -575,7 +584,7 @@ ProcessEnd FindCommand(BuiltinContext& context, std::string_view tailText) {
   }
   output.FlushForTerminal();
   if (trouble) {
-    context.fileNotSearched = true;
+    context.workNotDone = true;
     return {ProcessEnd::Kind::kExited, kTrouble};
   }
   return {ProcessEnd::Kind::kExited, lineFound ? kLineFound : kNoLineFound};
