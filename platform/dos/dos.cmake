@@ -41,6 +41,9 @@ if(BUILD_TESTING)
                 ${kernel})
     endforeach()
   endforeach()
+  # Only DOSBox-X offers an 8086, a 286 and DOS 1.
+  add_test(NAME dosbox-x_machines
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/dosbox/machines.sh ${CMAKE_BINARY_DIR} dosbox-x)
   add_test(NAME dosbox_sizes
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/dosbox/sizes.sh ${CMAKE_BINARY_DIR})
 endif()

@@ -51,6 +51,7 @@ run_dosbox() {
     # Without it DOSBox never ends.
     printf 'EXIT\r\n'
   } > "$DRIVE_C/RUN.BAT"
+  rm -f "$DRIVE_C/DOSBOX.END"
   cat > "$DRIVE_C/DOSBOX.CNF" <<CONF
 [sdl]
 output=surface

@@ -29,20 +29,23 @@ emulators.pathPrefix = path.join(path.dirname(require.resolve("emulators")), "/"
 const drives = { C: driveC, A: driveA };
 const kEndMark = "DRIVES/C/DOSBOX.END";
 
-// Every file below `folder` as [relative path, bytes], and every folder that holds no file.
+// Every file below `folder` as an init file, and every folder below which no file lies, parents
+// first. Yes when a file lies below it.
 function readFolder(folder, prefix, files, emptyFolders) {
-  const entries = fs.readdirSync(folder, { withFileTypes: true });
-  if (entries.length === 0) emptyFolders.push(prefix);
-  for (const entry of entries) {
-    const at = path.join(folder, entry.name);
+  const at = emptyFolders.length;
+  let anyFile = false;
+  for (const entry of fs.readdirSync(folder, { withFileTypes: true })) {
     const name = prefix + "/" + entry.name;
     if (entry.isDirectory()) {
-      readFolder(at, name, files, emptyFolders);
+      anyFile = readFolder(path.join(folder, entry.name), name, files, emptyFolders) || anyFile;
     } else {
       // A small Buffer is a view into a shared pool; the emulator takes the whole pool.
-      files.push({ path: name, contents: new Uint8Array(fs.readFileSync(at)) });
+      files.push({ path: name, contents: new Uint8Array(fs.readFileSync(path.join(folder, entry.name))) });
+      anyFile = true;
     }
   }
+  if (!anyFile) emptyFolders.splice(at, 0, prefix);
+  return anyFile;
 }
 
 // The files and folders of a tree that fsTree gives, below `prefix`.
