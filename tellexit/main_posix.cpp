@@ -11,8 +11,8 @@ constexpr posix::ToolDescription kTellexit = {
     "\n"
     "Runs COMMAND with an empty command tail, then prints\n"
     "  Exit code returned by COMMAND is N, by golly.\n"
-    "where N is the errorlevel it ended with: its exit status, 256 when Ctrl-C ended it,\n"
-    "512 plus the signal's number when another signal did. For example:\n"
+    "where N is the errorlevel it ended with: its exit status, 256 when Ctrl-C\n"
+    "ended it, 512 plus the signal's number when another signal did. For example:\n"
     "  tellexit INCHAR      (then press a key: its code is shown)\n"};
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <utility>
 
 namespace posix {
 
@@ -29,22 +30,23 @@ bool IsTeletypeControl(Byte character) {
 }
 
 // Ends the tool after a write to its output failed with `error` (see WriteAllOrEnd).
-[[noreturn]] void EndAfterFailedOutput(int error) {
+[[noreturn]] void EndAfterFailedOutput(int error, std::string_view toolName) {
   if (error == EPIPE) _exit(128 + SIGPIPE);
   const std::string line =
-      std::string("write error on standard output: ") + std::strerror(error) + "\n";
+      std::string(toolName) + ": write error on standard output: " + std::strerror(error) + "\n";
   [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
   _exit(kWriteFailedStatus);
 }
 
 }  // namespace
 
-void WriteAllOrEnd(int descriptor, const char* bytes, std::size_t count) {
+void WriteAllOrEnd(int descriptor, const char* bytes, std::size_t count,
+                   std::string_view toolName) {
   while (count != 0) {
     const ssize_t written = write(descriptor, bytes, count);
     if (written < 0) {
       if (errno == EINTR) continue;
-      EndAfterFailedOutput(errno);
+      EndAfterFailedOutput(errno, toolName);
     }
     bytes += written;
     count -= static_cast<std::size_t>(written);
@@ -67,8 +69,9 @@ std::string CursorSequence(Byte row, Byte column) {
   return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
 }
 
-ConsoleOutput::ConsoleOutput(int descriptor)
+ConsoleOutput::ConsoleOutput(int descriptor, std::string toolName)
     : descriptor_(descriptor),
+      toolName_(std::move(toolName)),
       toTerminal_(isatty(descriptor) == 1),
       buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
 
@@ -95,7 +98,7 @@ void ConsoleOutput::PlaceCursor(Byte row, Byte column) {
 
 void ConsoleOutput::Flush() {
   if (used_ == 0) return;
-  WriteAllOrEnd(descriptor_, buffer_.get(), used_);
+  WriteAllOrEnd(descriptor_, buffer_.get(), used_, toolName_);
   used_ = 0;
 }
 
@@ -107,7 +110,7 @@ void ConsoleOutput::Write(std::string_view text) {
   if (text.size() > kBufferSize - used_) {
     Flush();
     if (text.size() >= kBufferSize) {
-      WriteAllOrEnd(descriptor_, text.data(), text.size());
+      WriteAllOrEnd(descriptor_, text.data(), text.size(), toolName_);
       return;
     }
   }

@@ -18,9 +18,9 @@ using toolkit::Byte;
 // Writes all `count` bytes to `descriptor`, or ends the tool when a write fails. A reader that
 // went away ends it at once, as it ends other Unix tools, even when SIGPIPE was ignored or
 // blocked on the way in; so does an output that was closed or cannot take the text (a full
-// disk), with one line on standard error and status 1, so that a caller never takes a cut
-// output for a whole one.
-void WriteAllOrEnd(int descriptor, const char* bytes, std::size_t count);
+// disk), with one line on standard error that `toolName` begins and status 1, so that a caller
+// never takes a cut output for a whole one.
+void WriteAllOrEnd(int descriptor, const char* bytes, std::size_t count, std::string_view toolName);
 
 // What the teletype writes for a byte. On a terminal a control character other than bell,
 // backspace, line feed and carriage return is shown as the PC's glyph for it, in UTF-8; 00h
@@ -33,8 +33,9 @@ std::string CursorSequence(Byte row, Byte column);
 
 class ConsoleOutput {
  public:
-  // Writes to `descriptor`; whether it is a terminal is asked once, here.
-  explicit ConsoleOutput(int descriptor);
+  // Writes to `descriptor`; whether it is a terminal is asked once, here. `toolName` begins the
+  // line that a failed write leaves on standard error.
+  explicit ConsoleOutput(int descriptor, std::string toolName = "tool");
   ~ConsoleOutput();
   ConsoleOutput(const ConsoleOutput&) = delete;
   ConsoleOutput& operator=(const ConsoleOutput&) = delete;
@@ -57,6 +58,7 @@ class ConsoleOutput {
   static constexpr std::size_t kBufferSize = 64 * 1024;
 
   int descriptor_;
+  std::string toolName_;
   bool toTerminal_;
   // Written only by Write and emptied by Flush: kBufferSize bytes, so that the lines of many
   // short commands go out in few writes.

@@ -64,27 +64,27 @@ void ReserveClosedStandardStreams() {
 // What --help adds to each tool's usage: how the tool sees Linux, in short.
 constexpr const char* kDosViewNote =
     "\n"
-    "The tool sees Linux as DOS. C: is the root of the file system, and its current\n"
-    "directory is the one the tool started in; Z: holds the built-in commands FIND,\n"
-    "COMMAND and INCHAR. A name that is not a DOS name shows through an 8.3 alias such\n"
-    "as LONGFI~1.TXT. PATH is seen as Z:\\ followed by its absolute directories on C:,\n"
-    "and COMSPEC is Z:\\COMMAND.COM unless it is set. A bare program name never runs\n"
-    "from the current directory; write .\\NAME for that. The arguments travel as a DOS\n"
-    "command tail of at most 126 characters. A path longer than DOS's 63 characters is\n"
-    "used in its 8.3 form when that fits; a file or program that still does not fit is\n"
-    "named on standard error and the tool ends with 2. DOSTRACE=FILE records the DOS\n"
+    "The tool sees Linux as DOS. C: is the root of the file system, and its\n"
+    "current directory is the one the tool started in; Z: holds the built-in\n"
+    "commands FIND, COMMAND and INCHAR. A name that is not a DOS name shows\n"
+    "through an 8.3 alias such as LONGFI~1.TXT. PATH is seen as Z:\\ followed by\n"
+    "its absolute directories on C:, and COMSPEC is Z:\\COMMAND.COM unless it is\n"
+    "set. A bare program name never runs from the current directory; write .\\NAME\n"
+    "for that. The arguments travel as a DOS command tail of at most 126\n"
+    "characters. A path longer than DOS's 63 characters is used in its 8.3 form\n"
+    "when that fits; a file or program that still does not fit is named on\n"
+    "standard error and the tool ends with 2. DOSTRACE=FILE records the DOS\n"
     "calls made.\n"
     "\n"
-    "--help or --version alone prints this text or the version; write -- in front of it\n"
-    "to pass it on as an argument. The manual pages " TOOL_MANUAL_PAGES
-    " tell\n"
-    "more.\n";
+    "--help or --version alone prints this text or the version; write -- in\n"
+    "front of it to pass it on as an argument. The manual pages\n" TOOL_MANUAL_PAGES
+    " tell more.\n";
 
 // Prints a text that the host arguments asked for, ending the tool as a failed write to
 // its output does.
-int PrintRequestedText(const std::string& text) {
+int PrintRequestedText(const std::string& text, std::string_view toolName) {
   RestoreBrokenPipeDefault();
-  WriteAllOrEnd(STDOUT_FILENO, text.data(), text.size());
+  WriteAllOrEnd(STDOUT_FILENO, text.data(), text.size(), toolName);
   return 0;
 }
 
@@ -105,39 +105,39 @@ std::optional<long> EnterNesting() {
 int RunTool(int argc, char** argv, const ToolDescription& tool,
             void (*mainRoutine)(toolkit::Services&)) {
   ReserveClosedStandardStreams();
+  const std::string toolName = ToolName(argc > 0 ? argv[0] : nullptr);
   const HostRequest request =
       ReadHostRequest(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
   if (request.kind == HostRequest::Kind::kHelp) {
-    return PrintRequestedText(std::string(tool.usage) + kDosViewNote);
+    return PrintRequestedText(std::string(tool.usage) + kDosViewNote, toolName);
   }
   if (request.kind == HostRequest::Kind::kVersion) {
-    return PrintRequestedText(std::string(tool.name) + " " + kProjectVersion + "\n");
+    return PrintRequestedText(std::string(tool.name) + " " + kProjectVersion + "\n", toolName);
   }
   if (!EnterNesting()) {
     std::fprintf(stderr,
                  "%s: %ld of these tools already run one inside the other; no further one starts\n",
-                 ToolName(argc > 0 ? argv[0] : nullptr).c_str(), kDeepestNesting);
+                 toolName.c_str(), kDeepestNesting);
     return kRefusedStatus;
   }
   const CommandTail tail = BuildCommandTail(request.arguments);
   // Nothing runs when the arguments cannot reach the tool whole: a cut or re-split command
   // line would make it act on something other than what the user named.
   if (tail.outcome == CommandTail::Outcome::kTooLong) {
-    std::fprintf(
-        stderr, "%s: the command line has %zu characters; a DOS command tail holds at most %zu\n",
-        ToolName(argc > 0 ? argv[0] : nullptr).c_str(), tail.text.size(), kLongestCommandTail);
+    std::fprintf(stderr,
+                 "%s: the command line has %zu characters; a DOS command tail holds at most %zu\n",
+                 toolName.c_str(), tail.text.size(), kLongestCommandTail);
     return kRefusedStatus;
   }
   if (tail.outcome == CommandTail::Outcome::kUnpassable) {
     std::fprintf(stderr,
                  "%s: an argument holds a carriage return, or needs quotes and holds both \" "
                  "and ', which a DOS command tail cannot pass\n",
-                 ToolName(argc > 0 ? argv[0] : nullptr).c_str());
+                 toolName.c_str());
     return kRefusedStatus;
   }
   RestoreBrokenPipeDefault();
-  PosixServices services(tail.text, environ, std::getenv("DOSTRACE"), STDOUT_FILENO,
-                         ToolName(argc > 0 ? argv[0] : nullptr));
+  PosixServices services(tail.text, environ, std::getenv("DOSTRACE"), STDOUT_FILENO, toolName);
   mainRoutine(services);
   services.FlushOutput();
   return services.ExitStatus();

@@ -97,7 +97,7 @@ PosixServices::PosixServices(std::string_view tailText, std::string environmentB
                              const char* traceFile, int outputDescriptor, std::string toolName)
     : environmentBlock_(std::move(environmentBlock)),
       trace_(traceFile),
-      console_(outputDescriptor),
+      console_(outputDescriptor, toolName),
       toolName_(std::move(toolName)) {
   TakeHandedDownNames(directories_);
   search_.HoldDeliveredFiles(builtins_.heldFile);

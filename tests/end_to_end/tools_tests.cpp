@@ -76,6 +76,13 @@ TEST(HostOptions, HelpAndVersionAloneAnswerOnStandardOutputWithZero) {
     const ToolRun help = RunTool(program, {"--help"}, folder.Path(), PlainEnvironment());
     EXPECT_EQ(help.standardOutput.rfind("usage: " + tool + " ", 0), 0u) << help.standardOutput;
     EXPECT_NE(help.standardOutput.find("The tool sees Linux as DOS."), std::string::npos);
+    std::size_t lineStart = 0;
+    while (lineStart < help.standardOutput.size()) {
+      const std::size_t lineEnd = help.standardOutput.find('\n', lineStart);
+      const std::string line = help.standardOutput.substr(lineStart, lineEnd - lineStart);
+      EXPECT_LE(line.size(), 80u) << tool << " --help: " << line;
+      lineStart = lineEnd == std::string::npos ? lineEnd : lineEnd + 1;
+    }
     EXPECT_EQ(help.standardError, "");
     EXPECT_EQ(help.exitStatus, 0);
     const ToolRun version = RunTool(program, {"--version"}, folder.Path(), PlainEnvironment());
@@ -692,12 +699,16 @@ TEST(ClosedOutput, EndsTheToolWithOneLineAndNothingLandsInTheTrace) {
   folder.Write("A.TXT", "Canada\n");
   auto environment = PlainEnvironment();
   environment["DOSTRACE"] = folder.Path() + "/trace.txt";
-  for (const std::string& command :
-       {"exec " + kTellexit + " A: >&-", "exec " + kWordhunt + " Canada in A.TXT >&-",
-        "exec " + kTellexit + " A: >/dev/full"}) {
+  const std::vector<std::pair<std::string, std::string>> commands = {
+      {"exec " + kTellexit + " A: >&-", "tellexit"},
+      {"exec " + kWordhunt + " Canada in A.TXT >&-", "wordhunt"},
+      {"exec " + kTellexit + " A: >/dev/full", "tellexit"},
+      {"exec " + kWordhunt + " --help >/dev/full", "wordhunt"}};
+  for (const auto& [command, tool] : commands) {
     const ToolRun run = RunTool("/bin/sh", {"-c", command}, folder.Path(), environment);
     EXPECT_EQ(run.exitStatus, 1) << command;
-    EXPECT_EQ(run.standardError.rfind("write error on standard output: ", 0), 0U) << command;
+    EXPECT_EQ(run.standardError.rfind(tool + ": write error on standard output: ", 0), 0U)
+        << command << ": " << run.standardError;
   }
   const std::string trace = folder.Read("trace.txt");
   EXPECT_EQ(trace.find("Exit code"), std::string::npos) << trace;
