@@ -102,6 +102,10 @@ std::optional<ResolvedPath> ResolveOnHostDrive(DirectoryCache& directories, std:
     hostPath = JoinHostPath(hostPath, *name);
     directory = false;
   }
+  // A path that ends in a separator names a directory, as on the host: "A.TXT\" is no file.
+  if (!rest.empty() && IsSeparator(rest.back()) && !directory && !IsDirectory(hostPath)) {
+    return std::nullopt;
+  }
   ResolvedPath resolved;
   resolved.hostPath = std::move(hostPath);
   return resolved;

@@ -145,6 +145,10 @@ std::optional<FoundEntry> UnseenEntry(const NamedEntry& entry, int error) {
   return found;
 }
 
+bool HasWildcard(std::string_view pattern) {
+  return pattern.find_first_of("?*") != std::string_view::npos;
+}
+
 // Could the search take an entry of this listed type? Only a directory is known to be passed
 // over without a look when directories are not asked for; the rest is settled on delivery.
 bool MayTake(const NamedEntry& entry, Byte attributes) {
@@ -259,12 +263,20 @@ bool FileSearch::FindFirst(DirectoryCache& directories, Byte* area, std::string_
     matches.hostDirectory = directory->hostPath;
     matches.directory = DirectoryHandle(directory->hostPath);
     matches.dosDirectory = parts.directory;
+    // A name without wildcards is the one file that path resolution gives, the file FIND
+    // opens under that name; never the others that the wildcard rules would match, names
+    // equal under case folding or one that comes to the same 8.3 form.
+    std::optional<std::string> named;
+    if (!HasWildcard(parts.pattern)) {
+      named = ResolveComponent(directories, directory->hostPath, parts.pattern);
+      if (!named) return false;
+    }
     const std::vector<NamedEntry>& entries = matches.listing->entries;
     for (std::size_t i = 0; i < entries.size(); ++i) {
       if (!entries[i].present || !MayTake(entries[i], attributes)) continue;
-      if (Matches(request, entries[i].hostName, entries[i].shown.View())) {
-        matches.entries.push_back(static_cast<std::uint32_t>(i));
-      }
+      const bool taken = named ? entries[i].hostName == *named
+                               : Matches(request, entries[i].hostName, entries[i].shown.View());
+      if (taken) matches.entries.push_back(static_cast<std::uint32_t>(i));
     }
   }
   if (matches.Count() == 0 || matches.Count() > kLongestIndex) return false;

@@ -598,6 +598,45 @@ TEST(WordhuntNotSearched, AFileThatTheUserMayNotReadEndsTheRunWith2) {
   }
 }
 
+// A name without wildcards searches the one file that FIND itself would open under it, never
+// the others that equal it without case, in their 8.3 form or with the blanks taken out.
+TEST(WordhuntExactName, ANameWithoutWildcardsSearchesTheOneFileItResolvesTo) {
+  TemporaryFolder folder;
+  for (const char* name : {"A.TXT", "a.txt", "A.txt", "a.TXT", "a .txt"}) {
+    folder.Write(name, "hello " + std::string(name) + "\n");
+  }
+  struct Case {
+    std::string specification;
+    std::string line;  // the one line found, or FIND's message
+  };
+  const std::vector<Case> found = {
+      {"a.txt", "hello a.txt"}, {"A.TXT", "hello A.TXT"},   {"A.txt", "hello A.txt"},
+      {"a.TXT", "hello a.TXT"}, {"a .txt", "hello a .txt"}, {"A~1.TXT", "hello A.txt"},
+  };
+  for (const Case& c : found) {
+    const ToolRun run =
+        RunTool(kWordhunt, {"hello", "in", c.specification}, folder.Path(), PlainEnvironment());
+    EXPECT_EQ(CountLines(run.standardOutput, "---------- "), 1) << run.standardOutput;
+    EXPECT_NE(run.standardOutput.find("\n" + c.line + "\n"), std::string::npos)
+        << c.specification << ": " << run.standardOutput;
+    EXPECT_EQ(run.standardError, "") << c.specification;
+    EXPECT_EQ(run.exitStatus, 0) << c.specification;
+  }
+  // No file has these names: a file named as a directory is none.
+  const std::vector<Case> missing = {
+      {"a  .txt", "No such file or directory"},
+      {"a.txt/", "Not a directory"},
+      {"a.txt\\", "Not a directory"},
+  };
+  for (const Case& c : missing) {
+    const ToolRun run =
+        RunTool(kWordhunt, {"hello", "in", c.specification}, folder.Path(), PlainEnvironment());
+    EXPECT_EQ(run.standardOutput, "") << c.specification;
+    EXPECT_EQ(run.standardError, "FIND: " + c.specification + ": " + c.line + "\n");
+    EXPECT_EQ(run.exitStatus, 2) << c.specification;
+  }
+}
+
 // A current directory that has gone, or whose path the host cannot take, is said to be so, and
 // the run ends with 2: never "not found" for a program that is there, with 0.
 TEST(UnusableWorkingDirectory, IsNamedAsTheCauseAndEndsTheRunWith2) {

@@ -428,15 +428,18 @@ const char* ReadFailureReason(int error) {
 // built-in command of the system drive reads as an empty file; gives -1 with errno set when the
 // name leads nowhere.
 int OpenDosFile(DirectoryCache& directories, std::string_view dosPath, std::string& hostSpelling) {
+  int hostError = ENOENT;
   if (SpellForHost(dosPath, hostSpelling)) {
     const int fd = open(hostSpelling.c_str(), kSearchedFileFlags);
     if (fd >= 0 || (errno != ENOENT && errno != ENOTDIR)) {
       return fd;
     }
+    hostError = errno;
   }
   const std::optional<ResolvedPath> resolved = ResolveDosPath(directories, dosPath);
   if (!resolved) {
-    errno = ENOENT;
+    // A file named as a directory ("A.TXT\") is no such file, as the host says.
+    errno = hostError;
     return -1;
   }
   if (resolved->drive == ResolvedPath::Drive::kSystem) {
