@@ -2,6 +2,6 @@
 #include "platform/dos/dos_services.h"
 #include "wordhunt/wordhunt.h"
 
-extern "C" void DosMain() {
+extern "C" [[gnu::used]] void DosMain() {
   dos::RunTool(wordhunt::MainRoutine);
 }

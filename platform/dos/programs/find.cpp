@@ -343,6 +343,6 @@ int RunFind() {
 
 }  // namespace
 
-extern "C" void DosMain() {
+extern "C" [[gnu::used]] void DosMain() {
   dos::Exit(static_cast<Byte>(RunFind()));
 }

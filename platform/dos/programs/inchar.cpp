@@ -3,6 +3,6 @@
 // arrow key) gives 0. The BIOS keyboard service reads the key without echo.
 #include "platform/dos/dos_calls.h"
 
-extern "C" void DosMain() {
+extern "C" [[gnu::used]] void DosMain() {
   dos::Exit(dos::ReadKey());
 }

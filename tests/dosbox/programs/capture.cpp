@@ -152,7 +152,7 @@ extern "C" std::uint32_t capture_old21;
 
 }  // namespace
 
-extern "C" void DosMain() {
+extern "C" [[gnu::used]] void DosMain() {
   dos::DosServices services;
   toolkit::Program program(services);
   toolkit::StartUp(program);

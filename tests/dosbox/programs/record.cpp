@@ -32,7 +32,7 @@ void AppendText(Line& line, std::size_t& used, const char* text) {
 
 }  // namespace
 
-extern "C" void DosMain() {
+extern "C" [[gnu::used]] void DosMain() {
   dos::DosServices services;
   const auto& psp = services.Psp().bytes;
   Line line{};

@@ -39,7 +39,7 @@ void Free(std::uint16_t segment) {
 
 }  // namespace
 
-extern "C" void DosMain() {
+extern "C" [[gnu::used]] void DosMain() {
   dos::DosServices services;
   toolkit::Program program(services);
   toolkit::StartUp(program);
