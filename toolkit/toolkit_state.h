@@ -45,7 +45,7 @@ struct ToolkitState {
   Byte savedOutputMode = 0;
   std::array<std::uint16_t, 2> escapeParams{0, 0};
   std::uint16_t escapeParamNext = 0;  // which slot of escapeParams the next parameter takes
-  ArgumentTable args{};               // written once by ParseCommandTail
+  ArgumentTable args;  // every slot set by the constructor, written once by ParseCommandTail
   std::array<Byte, 2> emptyText{0, 0};
   std::uint16_t returnCode = 0;  // low byte exit code, high byte termination type
   const std::array<Byte, 5> pathVarName{'P', 'A', 'T', 'H', 0};

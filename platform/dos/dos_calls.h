@@ -31,6 +31,17 @@ inline Byte ReadFarByte(std::uint16_t segment, std::uint16_t offset) {
   return value;
 }
 
+// Copies `count` bytes from `segment`:`offset` to `into` in the program's segment, in one
+// string move with DS pointing at the other segment for its duration.
+inline void CopyFromFar(std::uint16_t segment, std::uint16_t offset, void* into,
+                        std::uint16_t count) {
+  auto to = static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(into) & 0xFFFF);
+  asm volatile("pushw %%ds\n\tmovw %3, %%ds\n\trep movsb\n\tpopw %%ds"
+               : "+S"(offset), "+D"(to), "+c"(count)
+               : "r"(segment)
+               : "memory");
+}
+
 // The offset of a position in the program's segment, as DOS takes it in DX.
 inline std::uint16_t NearOffset(const void* position) {
   return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(position) & 0xFFFF);

@@ -38,6 +38,15 @@ bool NamesDevice(const Byte* path) {
   return device;
 }
 
+// A NUL-ended text on the standard error handle. One call for every piece of a report keeps
+// the length count in one place.
+[[gnu::noinline]] void WriteError(const void* text) {
+  const auto* bytes = static_cast<const Byte*>(text);
+  std::uint16_t length = 0;
+  while (bytes[length] != 0) ++length;
+  WriteHandle(kStandardError, bytes, length);
+}
+
 }  // namespace
 
 // Load and execute returns with every register but CS:IP changed, the stack position
@@ -48,29 +57,23 @@ asm(".section .bss\n"
 
 void CopyEnvironment(std::uint16_t segment, std::array<Byte, kEnvironmentCopySize>& copy) {
   std::size_t kept = 0;
-  // A program started without an environment has none to copy. An entry is scanned no further
-  // than the copy has room for it, its NUL and the closing one, so a block without its end is
-  // never read past that room.
-  std::uint16_t at = 0;
-  while (segment != 0 && ReadFarByte(segment, at) != 0) {
-    std::size_t length = 0;
-    while (kept + length + 2 < copy.size() &&
-           ReadFarByte(segment, static_cast<std::uint16_t>(at + length)) != 0) {
-      ++length;
+  // A program started without an environment has none to copy. The block is read as far as
+  // the copy has room, then closed behind the last entry that lies in it whole with room for
+  // the closing NUL, so a block without its end is never read past that room.
+  if (segment != 0) {
+    CopyFromFar(segment, 0, copy.data(), kEnvironmentCopySize - 1);
+    while (copy[kept] != 0) {
+      std::size_t end = kept;
+      while (end < kEnvironmentCopySize - 2 && copy[end] != 0) ++end;
+      if (copy[end] != 0) break;
+      kept = end + 1;
     }
-    if (ReadFarByte(segment, static_cast<std::uint16_t>(at + length)) != 0) break;
-    for (std::size_t i = 0; i <= length; ++i) {
-      copy[kept++] = ReadFarByte(segment, static_cast<std::uint16_t>(at + i));
-    }
-    at = static_cast<std::uint16_t>(at + length + 1);
   }
   copy[kept] = 0;
 }
 
 DosServices::DosServices() : segment_(CodeSegment()) {
-  for (std::uint16_t i = 0; i < toolkit::kPspSize; ++i) {
-    psp_.bytes[i] = ReadFarByte(segment_, i);
-  }
+  CopyFromFar(segment_, 0, psp_.bytes.data(), toolkit::kPspSize);
   environmentSegment_ = static_cast<std::uint16_t>(psp_.bytes[kEnvironmentWord] |
                                                    psp_.bytes[kEnvironmentWord + 1] << 8);
   CopyEnvironment(environmentSegment_, environment_);
@@ -153,9 +156,7 @@ std::uint16_t DosServices::GetReturnCode() {
   asm volatile("int $0x21" : "+a"(word) : : "cc", "memory");
   const starts::FetchOutcome outcome = starts_.TakeAtFetch();
   if (outcome.nothingRan && !outcome.alreadyReported) {
-    static constexpr char kNotStarted[] =
-        "neither the program nor the command interpreter (COMSPEC) could be started\r\n";
-    WriteHandle(kStandardError, reinterpret_cast<const Byte*>(kNotStarted), sizeof kNotStarted - 1);
+    WriteError("neither the program nor the command interpreter (COMSPEC) could be started\r\n");
   }
   workNotDone_ = workNotDone_ || outcome.nothingRan;
   return outcome.nothingRan ? starts::kNotStartedWord : word;
@@ -179,19 +180,11 @@ bool DosServices::ShortenPath(const toolkit::Byte*, std::size_t, toolkit::Byte*,
 // One line on the standard error handle, which DOS sends to the console.
 void DosServices::ReportLimit(toolkit::Limit limit, const toolkit::Byte* head,
                               std::size_t headLength, const toolkit::Byte* rest) {
-  std::size_t restLength = 0;
-  while (rest[restLength] != 0) ++restLength;
-  const char* reason = limits::LimitReason(limit);
-  std::size_t reasonLength = 0;
-  while (reason[reasonLength] != 0) ++reasonLength;
-  static constexpr toolkit::Byte kBetween[] = {':', ' '};
-  static constexpr toolkit::Byte kLineEnd[] = {'\r', '\n'};
   WriteHandle(kStandardError, head, static_cast<std::uint16_t>(headLength));
-  WriteHandle(kStandardError, rest, static_cast<std::uint16_t>(restLength));
-  WriteHandle(kStandardError, kBetween, sizeof kBetween);
-  WriteHandle(kStandardError, reinterpret_cast<const toolkit::Byte*>(reason),
-              static_cast<std::uint16_t>(reasonLength));
-  WriteHandle(kStandardError, kLineEnd, sizeof kLineEnd);
+  WriteError(rest);
+  WriteError(": ");
+  WriteError(limits::LimitReason(limit));
+  WriteError("\r\n");
   starts_.NoteLimit(limit);
   workNotDone_ = true;
 }

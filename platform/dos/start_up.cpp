@@ -17,6 +17,7 @@
 // next block's header. So the start-up code then compares the block, which PSP word 2 ends,
 // with the paragraphs the image needs, and when it is too small says "Insufficient memory" on
 // standard error and ends with 2 before it writes a byte.
+//
 // Each program marks its DosMain used: only this assembly names it, which link-time
 // optimisation does not read.
 extern "C" void DosMain();
