@@ -245,6 +245,9 @@ bool FileSearch::FindFirst(DirectoryCache& directories, Byte* area, std::string_
   const std::array<Byte, kHeaderLength> header =
       SearchHeader(DriveOf(specification, currentDrive), request);
   if (held_ != nullptr) ReleaseHeldFile(*held_);
+  // A new search ends the reading ahead of the last one, before its snapshot can be reused.
+  if (held_ != nullptr) held_->tellWord = nullptr;
+  readAhead_.reset();
   // Until a match is found the area holds a search that find-next cannot go on with.
   std::copy(header.begin(), header.end(), area);
   PutWord(area + kSlotOffset, kNoSlot);
@@ -280,7 +283,44 @@ bool FileSearch::FindFirst(DirectoryCache& directories, Byte* area, std::string_
     }
   }
   if (matches.Count() == 0 || matches.Count() > kLongestIndex) return false;
-  return Deliver(area, KeepSnapshot(area, header, std::move(matches)), 0);
+  const std::size_t slot = KeepSnapshot(area, header, std::move(matches));
+  StartReadAhead(snapshots_[slot]);
+  return Deliver(area, slot, 0);
+}
+
+// The first match is delivered at once, from the files after it on the workers read ahead.
+void FileSearch::StartReadAhead(const Snapshot& snapshot) {
+  const MatchList& matches = snapshot.matches;
+  if (held_ == nullptr || matches.listing == nullptr || matches.directory.get() < 0) return;
+  const unsigned workers = std::min(mostWorkers_, ReadAhead::WorkersFor(matches.entries.size()));
+  if (workers == 0) return;
+  OutputFile output;
+  struct stat status {};
+  if (fstat(STDOUT_FILENO, &status) == 0 && S_ISREG(status.st_mode)) {
+    output = {true, status.st_dev, status.st_ino};
+  }
+  readAhead_ = std::make_unique<ReadAhead>(matches.directory.get(), matches.listing,
+                                           matches.entries, 1, workers, output);
+  readAheadStamp_ = snapshot.stamp;
+  held_->tellWord = [reader = readAhead_.get()](std::string_view word) { reader->SearchFor(word); };
+}
+
+std::optional<FoundEntry> FileSearch::ReadAheadMatch(const Snapshot& snapshot,
+                                                     std::uint32_t index) {
+  if (readAhead_ == nullptr || snapshot.stamp != readAheadStamp_) return std::nullopt;
+  std::optional<ReadFile> file = readAhead_->Take(index);
+  if (!file) return std::nullopt;
+  const MatchList& matches = snapshot.matches;
+  const NamedEntry& entry = matches.listing->entries[matches.entries[index]];
+  held_->status = file->status;
+  held_->bytes = file->bytes;
+  held_->size = file->size;
+  held_->searchedWord =
+      file->searchedFor != nullptr ? std::string_view(file->searchedFor->word) : std::string_view();
+  held_->wordFound = file->wordFound;
+  held_->dosPath.assign(matches.dosDirectory);
+  held_->dosPath.append(entry.shown.View());
+  return HostEntry(held_->status, entry.shown.View(), snapshot.header[dos::kAttributeOffset]);
 }
 
 bool FileSearch::FindNext(Byte* area) {
@@ -325,7 +365,7 @@ bool FileSearch::Deliver(Byte* area, std::size_t slot, std::uint32_t index) {
     std::optional<FoundEntry> found;
     if (matches.listing == nullptr) {
       found = matches.builtins[index];
-    } else {
+    } else if (found = ReadAheadMatch(snapshot, index); !found) {
       found = HostMatch(matches, matches.listing->entries[matches.entries[index]],
                         snapshot.header[dos::kAttributeOffset]);
     }

@@ -24,6 +24,7 @@
 
 #include "platform/posix/held_file.h"
 #include "platform/posix/host_directory.h"
+#include "platform/posix/read_ahead.h"
 #include "platform/shared/search_record.h"
 #include "toolkit/services.h"
 
@@ -62,6 +63,10 @@ class FileSearch {
   // the directory part of the search as written and its found name; the file held before is
   // closed at each delivery and each find-first.
   void HoldDeliveredFiles(HeldFile& held) { held_ = &held; }
+  // From now on, while files are held, the files of the latest search are read ahead of their
+  // delivery on up to `mostWorkers` threads (see ReadAhead), as many as the machine's cores
+  // allow, and a small one is held as its bytes instead.
+  void ReadFilesAhead(unsigned mostWorkers) { mostWorkers_ = mostWorkers; }
 
  private:
   // An open host directory, in which the status of each entry is taken by its name alone;
@@ -106,11 +111,19 @@ class FileSearch {
   // The entry of a host file that the search takes, opened and held when it is a regular file.
   std::optional<FoundEntry> HostMatch(const MatchList& matches, const NamedEntry& entry,
                                       Byte attributes);
+  // The entry of a host file read ahead, held as its bytes; none when it was not read ahead.
+  std::optional<FoundEntry> ReadAheadMatch(const Snapshot& snapshot, std::uint32_t index);
+  void StartReadAhead(const Snapshot& snapshot);
 
   std::array<Snapshot, kSnapshotSlots> snapshots_{};
   std::uint32_t nextStamp_ = 1;
   std::uint64_t useClock_ = 0;
   HeldFile* held_ = nullptr;
+  // The reading ahead of the latest search, and that search's stamp; it goes before the
+  // snapshots, whose directories it reads.
+  std::unique_ptr<ReadAhead> readAhead_;
+  std::uint32_t readAheadStamp_ = 0;
+  unsigned mostWorkers_ = 0;
 };
 
 }  // namespace posix

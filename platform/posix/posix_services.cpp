@@ -26,6 +26,8 @@ constexpr Byte kTextVideoMode = 3;  // 80 by 25 colour text, the mode the consol
 constexpr std::size_t kTailTextOffset = toolkit::kCommandTailOffset + 1;
 constexpr Byte kDriveC = 2;
 constexpr Byte kDriveZ = 25;
+// Threads that may read a search's files ahead, fewer on a machine of fewer cores.
+constexpr unsigned kReadAheadWorkers = 64;
 // The interrupt 20h instruction with which every PSP begins.
 constexpr Byte kInt20[] = {0xCD, 0x20};
 
@@ -101,6 +103,7 @@ PosixServices::PosixServices(std::string_view tailText, std::string environmentB
       toolName_(std::move(toolName)) {
   TakeHandedDownNames(directories_);
   search_.HoldDeliveredFiles(builtins_.heldFile);
+  search_.ReadFilesAhead(kReadAheadWorkers);
   auto& bytes = psp_.bytes;
   std::copy(std::begin(kInt20), std::end(kInt20), bytes.begin());
   const std::size_t length = std::min(tailText.size(), kLongestCommandTail);
@@ -142,15 +145,21 @@ void PosixServices::ResizeMemoryBlock(std::uint16_t, std::uint16_t paragraphs) {
 // has failed, so that nested tools sharing the trace file read in the order things happened:
 // the trace stays locked from before the start until the line is written.
 bool PosixServices::LoadAndExecute(const Byte* path, const toolkit::ExecParameterBlock& block) {
-  bool traced = false;
-  const std::function<void()> noteStart = [&] {
-    if (trace_.IsOn()) trace_.Write(trace::ExecLine(path, block, true));
+  // The note captures two pointers only, which the function holds without allocating: WORDHUNT
+  // makes three requests per file.
+  struct Request {
+    const Byte* path;
+    const toolkit::ExecParameterBlock& block;
+    bool traced = false;
+  } request{path, block};
+  const std::function<void()> noteStart = [this, &request] {
+    if (trace_.IsOn()) trace_.Write(trace::ExecLine(request.path, request.block, true));
     trace_.Release();
-    traced = true;
+    request.traced = true;
   };
   trace_.Hold();
   const bool started = Execute(path, block, noteStart);
-  if (!traced && trace_.IsOn()) trace_.Write(trace::ExecLine(path, block, started));
+  if (!request.traced && trace_.IsOn()) trace_.Write(trace::ExecLine(path, block, started));
   trace_.Release();
   starts_.NoteRequest(started);
   return started;

@@ -2,6 +2,7 @@
 #include "platform/posix/start_up.h"
 
 #include <optional>
+#include <utility>
 
 #include "platform/posix/host_directory.h"
 #include "platform/posix/short_path.h"
@@ -109,26 +110,30 @@ std::string DosPathValue(std::string_view hostPath, DirectoryCache& directories)
   return value;
 }
 
+// PATH and COMSPEC come first: every program start looks both up, and the lookup walks the
+// block from its beginning.
 std::string BuildEnvironmentBlock(const char* const* hostEnvironment, DirectoryCache& directories) {
-  std::string block;
+  std::string path = std::string(kPathEntry) + std::string(kSystemDriveRoot);
+  std::string shell(kShellDefault);
+  std::string rest;
   bool hasPath = false;
   bool hasShell = false;
   for (const char* const* entry = hostEnvironment; entry != nullptr && *entry != nullptr; ++entry) {
     const std::string_view text(*entry);
     if (HidesPathOrShell(text)) continue;
+    // Of two entries of one name, the lookup would find the first.
     if (StartsWith(text, kPathEntry)) {
-      hasPath = true;
-      block += std::string(kPathEntry) + DosPathValue(text.substr(kPathEntry.size()), directories);
+      if (!std::exchange(hasPath, true)) {
+        path = std::string(kPathEntry) + DosPathValue(text.substr(kPathEntry.size()), directories);
+      }
+    } else if (StartsWith(text, kShellEntry)) {
+      if (!std::exchange(hasShell, true)) shell = text;
     } else {
-      hasShell = hasShell || StartsWith(text, kShellEntry);
-      block += text;
+      rest += text;
+      rest += '\0';
     }
-    block += '\0';
   }
-  if (!hasPath) block += std::string(kPathEntry) + std::string(kSystemDriveRoot) + '\0';
-  if (!hasShell) block += std::string(kShellDefault) + '\0';
-  block += '\0';
-  return block;
+  return path + '\0' + shell + '\0' + rest + '\0';
 }
 
 }  // namespace posix

@@ -2,6 +2,7 @@
 // handling of lines that cross the boundaries of its reads.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -46,6 +47,24 @@ CapturedRun Find(const std::string& tail, const std::string& input = {},
 
 std::string Header(const std::string& name) {
   return "---------- " + name + "\n";
+}
+
+// FIND with `file` held as `bytes`, as a search that read it ahead hands it on, found as
+// `file`; `searchedWord` is the word that the reader looked for in them, if any.
+CapturedRun FindHeld(const std::string& word, const std::string& file, const std::string& bytes,
+                     const std::string& searchedWord = {}, bool wordFound = false) {
+  return RunCaptured([&] {
+    ProgramShare program;
+    posix::HeldFile& held = program.context.heldFile;
+    held.dosPath = file;
+    held.status.st_mode = S_IFREG;
+    held.status.st_size = static_cast<off_t>(bytes.size());
+    held.bytes = bytes.data();
+    held.size = bytes.size();
+    held.searchedWord = searchedWord;
+    held.wordFound = wordFound;
+    return FindCommand(program.context, " \"" + word + "\" " + file);
+  });
 }
 
 // What FIND must print for one file, from a plain split into lines.
@@ -100,7 +119,25 @@ TEST(FindCommandTest, PrintsTheLinesThatHoldTheWord) {
     EXPECT_EQ(run.standardError, "") << testCase.label;
     EXPECT_EQ(run.end.kind, ProcessEnd::Kind::kExited) << testCase.label;
     EXPECT_EQ(run.end.value, testCase.printed.empty() ? 1 : 0) << testCase.label;
+    // Read ahead, the same bytes print the same lines; the file itself is not read again.
+    folder.Write("a.txt", "other contents " + testCase.word + "\n");
+    const CapturedRun held = FindHeld(testCase.word, file, testCase.contents);
+    EXPECT_EQ(held.standardOutput, run.standardOutput) << testCase.label;
+    EXPECT_EQ(held.end.value, run.end.value) << testCase.label;
   }
+}
+
+// A reader that found the word nowhere in the bytes spares the search; one that looked for
+// another word says nothing about this one.
+TEST(FindCommandTest, HeldBytesAreSearchedUnlessTheReaderFoundTheWordNowhere) {
+  const std::string file = "C:\\X\\A.TXT";
+  const std::string bytes = "key one\nnone\n";
+  const CapturedRun other = FindHeld("key", file, bytes, "lock", false);
+  EXPECT_EQ(other.standardOutput, Header(file) + "key one\n");
+  EXPECT_EQ(other.end.value, 0);
+  const CapturedRun nowhere = FindHeld("none", file, "no line\n", "none", false);
+  EXPECT_EQ(nowhere.standardOutput, Header(file));
+  EXPECT_EQ(nowhere.end.value, 1);
 }
 
 TEST(FindCommandTest, TheWordRunsFromTheFirstToTheLastQuote) {

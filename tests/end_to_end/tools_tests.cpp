@@ -1,10 +1,13 @@
 // POSIX only. The built wordhunt and tellexit programs, run for real in temporary folders.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "end_to_end/run_tool.h"
@@ -812,6 +815,56 @@ TEST(LargeDirectory, EveryFileIsSearchedOnce) {
   EXPECT_EQ(CountLines(run.standardOutput, "---------- "), kFiles);
   EXPECT_EQ(CountLines(run.standardOutput, "needle"), kFiles / 1000);
   EXPECT_EQ(run.exitStatus, 0);
+}
+
+// Reading ahead on many cores shows nothing that one core would not: the same output, in the
+// same order, the same refusal of the file the output goes to, and the same trace.
+TEST(ReadingAhead, ManyCoresPrintWhatOneCorePrints) {
+  TemporaryFolder folder;
+  TemporaryFolder traces;
+  const std::vector<std::string> contents = {"Canada first\nnone\n",
+                                             "none\n",
+                                             "",
+                                             "ends in Canada",
+                                             "Canada\r\nCRLF\r\n",
+                                             "a carriage return last Canada\r",
+                                             "two\nlines Canada\nthree Canada\n"};
+  for (std::size_t i = 0; i < 200; ++i) {
+    folder.Write("F" + std::to_string(1000 + i) + ".TXT", contents[i % contents.size()]);
+  }
+  std::string large;
+  while (large.size() <= 256 * 1024) large += "a line of a large file\nCanada in it\n";
+  folder.Write("LARGE.TXT", large);
+  ASSERT_EQ(symlink("F1000.TXT", folder.HostPath("LINK.TXT").c_str()), 0);
+  const auto run = [&](const std::string& trace) {
+    std::map<std::string, std::string> environment = PlainEnvironment();
+    environment["DOSTRACE"] = traces.HostPath(trace);
+    const ToolRun shell =
+        RunTool("/bin/sh", {"-c", kWordhunt + " Canada > OUT.TXT"}, folder.Path(), environment);
+    return std::make_pair(shell, folder.Read("OUT.TXT"));
+  };
+  const auto [many, manyOutput] = run("many");
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (std::size_t cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &all)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const auto [single, singleOutput] = run("one");
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(manyOutput, singleOutput);
+  EXPECT_EQ(CountLines(singleOutput, "---------- "), 202);
+  EXPECT_NE(singleOutput.find("---------- F1005.TXT\na carriage return last Canada\r\n"),
+            std::string::npos);
+  EXPECT_EQ(many.standardError, "FIND: OUT.TXT: is the file the output goes to; not searched\n");
+  EXPECT_EQ(many.standardError, single.standardError);
+  EXPECT_EQ(many.exitStatus, single.exitStatus);
+  EXPECT_EQ(traces.Read("many"), traces.Read("one"));
 }
 
 }  // namespace

@@ -74,15 +74,15 @@ TEST(EnvironmentBlock, RewritesPathForDosAndAddsTheCommandInterpreter) {
   using namespace std::string_literals;
   const std::vector<Case> cases = {
       {{"HOME=/root", "PATH=/usr/local/bin:/usr/bin::rel:/odd;dir:/", "TERM=xterm"},
-       "HOME=/root\0PATH=Z:\\;C:\\usr\\local\\bin;C:\\usr\\bin;C:\\\0TERM=xterm\0"
-       "COMSPEC=Z:\\COMMAND.COM\0\0"s},
-      {{"COMSPEC=C:\\bin\\sh", "PATH="}, "COMSPEC=C:\\bin\\sh\0PATH=Z:\\\0\0"s},
-      {{"LANG=C", "NOEQUALS"}, "LANG=C\0NOEQUALS\0PATH=Z:\\\0COMSPEC=Z:\\COMMAND.COM\0\0"s},
+       "PATH=Z:\\;C:\\usr\\local\\bin;C:\\usr\\bin;C:\\\0COMSPEC=Z:\\COMMAND.COM\0"
+       "HOME=/root\0TERM=xterm\0\0"s},
+      {{"COMSPEC=C:\\bin\\sh", "PATH="}, "PATH=Z:\\\0COMSPEC=C:\\bin\\sh\0\0"s},
+      {{"LANG=C", "NOEQUALS"}, "PATH=Z:\\\0COMSPEC=Z:\\COMMAND.COM\0LANG=C\0NOEQUALS\0\0"s},
       {{}, "PATH=Z:\\\0COMSPEC=Z:\\COMMAND.COM\0\0"s},
       // DOS would take another spelling for PATH or COMSPEC, or stop its lookup at an entry
       // without an equals sign that begins the name.
       {{"Path=.", "path=/x", "comspec=C:\\evil", "PAT", "", "PATH=/bin", "PATHEXT=x"},
-       "PATH=Z:\\;C:\\bin\0PATHEXT=x\0COMSPEC=Z:\\COMMAND.COM\0\0"s},
+       "PATH=Z:\\;C:\\bin\0COMSPEC=Z:\\COMMAND.COM\0PATHEXT=x\0\0"s},
   };
   for (Case c : cases) {
     c.host.push_back(nullptr);

@@ -100,6 +100,8 @@ class LineScanner {
   // at all (a directory) prints nothing. `knownSize` is a regular file's size when it was
   // opened, or -1.
   ScanResult Scan(int fd, std::string_view header, off_t knownSize = -1);
+  // The same for a file already read whole: its `size` bytes at `data`.
+  ScanResult ScanBytes(const char* data, std::size_t size, std::string_view header);
 
  private:
   // Where the current line stands at the end of a buffer.
@@ -108,6 +110,7 @@ class LineScanner {
   // A window must hold more than the carried part of a line, so that each one gets further.
   static constexpr std::size_t kSmallestWindow = kReadSize + kCarryRoom;
 
+  void Reset();
   bool SearchChunk(int fd, const char* buffer, std::size_t size, ScanResult& result);
   MapOutcome ScanMapped(int fd, std::string_view header, off_t size, ScanResult& result);
 
@@ -322,12 +325,35 @@ LineScanner::MapOutcome LineScanner::ScanMapped(int fd, std::string_view header,
   }
 }
 
-ScanResult LineScanner::Scan(int fd, std::string_view header, off_t knownSize) {
+// The whole file is one buffer: the line it ends in needs no carrying, and a line being printed
+// at its end is ended as at the end of a read file.
+ScanResult LineScanner::ScanBytes(const char* data, std::size_t size, std::string_view header) {
   ScanResult result;
+  Reset();
+  output_.Write(header);
+  if (size == 0) {
+    return result;
+  }
+  carryInPlace_ = true;
+  SearchChunk(-1, data, size, result);
+  carryInPlace_ = false;
+  if (state_ == LineState::kPrinting) {
+    output_.Write(data + size - carried_, carried_);
+    output_.Write('\n');
+  }
+  return result;
+}
+
+void LineScanner::Reset() {
   state_ = LineState::kSearching;
   carried_ = 0;
   bufferOffset_ = 0;
   headLost_ = false;
+}
+
+ScanResult LineScanner::Scan(int fd, std::string_view header, off_t knownSize) {
+  ScanResult result;
+  Reset();
   off_t readSoFar = 0;
   bool headerDue = true;
   if (knownSize >= static_cast<off_t>(mapWindow_)) {
@@ -514,12 +540,41 @@ bool InputIsOutputFile(const OutputTarget& outputFile) {
   return fstat(STDIN_FILENO, &status) == 0 && IsOutputFile(status, outputFile);
 }
 
+// The line of ten hyphens and the name that opens a file's findings, into `line`.
+void HeaderLine(std::string_view name, std::string& line) {
+  line.assign(kSeparatorLine);
+  line.push_back(' ');
+  line.append(name);
+  line.push_back('\n');
+}
+
 // Searches one named file; false when it could not be opened or read, or is not searched.
 // `scratch` holds the host spelling, then the header; one string serves every file.
 bool SearchNamedFile(BuiltinContext& context, LineScanner& scanner, ConsoleOutput& output,
-                     const OutputTarget& outputFile, std::string_view name, std::string& scratch,
-                     bool& lineFound) {
+                     const OutputTarget& outputFile, std::string_view word, std::string_view name,
+                     std::string& scratch, bool& lineFound) {
   struct stat status {};
+  const char* bytes = nullptr;
+  std::size_t byteCount = 0;
+  HeldFile& held = context.heldFile;
+  const std::string_view searchedWord = held.searchedWord;
+  const bool wordFound = held.wordFound;
+  if (TakeHeldBytes(held, name, status, bytes, byteCount)) {
+    off_t size = -1;
+    if (const char* reason = ReasonNotToSearch(status, outputFile, size); reason != nullptr) {
+      ReportProblem(output, name, reason);
+      return false;
+    }
+    if (held.tellWord) held.tellWord(word);
+    HeaderLine(name, scratch);
+    // Bytes that hold the word nowhere hold no line with it.
+    if (!searchedWord.empty() && searchedWord == word && !wordFound) {
+      output.Write(scratch);
+      return true;
+    }
+    lineFound = scanner.ScanBytes(bytes, byteCount, scratch).lineFound || lineFound;
+    return true;
+  }
   int fd = TakeHeldFile(context.heldFile, name, status);
   if (fd < 0) {
     fd = OpenDosFile(context.directories, name, scratch);
@@ -539,10 +594,7 @@ bool SearchNamedFile(BuiltinContext& context, LineScanner& scanner, ConsoleOutpu
     close(fd);
     return false;
   }
-  scratch.assign(kSeparatorLine);
-  scratch.push_back(' ');
-  scratch.append(name);
-  scratch.push_back('\n');
+  HeaderLine(name, scratch);
   const ScanResult result = scanner.Scan(fd, scratch, size);
   close(fd);
   lineFound = lineFound || result.lineFound;
@@ -582,8 +634,9 @@ ProcessEnd FindCommand(BuiltinContext& context, std::string_view tailText) {
   }
   std::string scratch;
   for (std::string_view name : request.files) {
-    trouble =
-        !SearchNamedFile(context, scanner, output, outputFile, name, scratch, lineFound) || trouble;
+    trouble = !SearchNamedFile(context, scanner, output, outputFile, *request.word, name, scratch,
+                               lineFound) ||
+              trouble;
   }
   output.FlushForTerminal();
   if (trouble) {

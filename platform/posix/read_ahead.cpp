@@ -1,0 +1,190 @@
+// POSIX only. Reading the files of a directory search ahead of their turn, on worker threads.
+#include "platform/posix/read_ahead.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+#include <utility>
+
+#include "platform/posix/held_file.h"
+
+namespace posix {
+
+namespace {
+
+// A worker for every so many files of the search, up to one per core beside the consumer's:
+// a short search is not worth starting many threads for.
+constexpr std::size_t kFilesPerWorker = 16;
+// Workers waiting for room are woken once the consumer has freed half the window, not at every
+// file it takes, and whenever the consumer is about to wait itself.
+constexpr std::size_t kWakeBatch = ReadAhead::kMostFilesAhead / 2;
+// A slot keeps its buffer for the next file up to this size, and grows it in whole pages.
+constexpr std::size_t kKeptCapacity = 16 * 1024;
+constexpr std::size_t kPage = 4096;
+
+bool IsOutput(const struct stat& status, const OutputFile& output) {
+  return output.regular && status.st_dev == output.device && status.st_ino == output.inode;
+}
+
+}  // namespace
+
+ReadAhead::ReadAhead(int directory, std::shared_ptr<const Listing> listing,
+                     std::vector<std::uint32_t> order, std::size_t first, unsigned workers,
+                     const OutputFile& output)
+    : directory_(directory),
+      listing_(std::move(listing)),
+      order_(std::move(order)),
+      output_(output),
+      slots_(std::make_unique<Slot[]>(kMostFilesAhead)),
+      next_(first),
+      taken_(first) {
+  for (unsigned count = 0; count < workers; ++count) {
+    // Fewer threads than asked for only means less reading ahead; with none, the consumer
+    // opens every file at its turn.
+    try {
+      workers_.emplace_back(&ReadAhead::Work, this);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+}
+
+ReadAhead::~ReadAhead() {
+  // Every position is then within room, so that no worker waits; each sees the stop next.
+  stopping_.store(true);
+  taken_.store(order_.size(), std::memory_order_release);
+  taken_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+}
+
+unsigned ReadAhead::WorkersFor(std::size_t files) {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (sched_getaffinity(0, sizeof cores, &cores) != 0) return 0;
+  const auto count = static_cast<std::size_t>(CPU_COUNT(&cores));
+  if (count <= 1 || files < 2) return 0;
+  const std::size_t wanted = (files + kFilesPerWorker - 1) / kFilesPerWorker;
+  return static_cast<unsigned>(std::min(count - 1, wanted));
+}
+
+std::optional<ReadFile> ReadAhead::Take(std::size_t index) {
+  std::size_t at = taken_.load(std::memory_order_relaxed);
+  if (workers_.empty() || index >= order_.size() || index < at || (index == at && holding_)) {
+    return std::nullopt;
+  }
+  if (holding_) {
+    Clear(SlotOf(at++));
+    holding_ = false;
+  }
+  for (;; ++at) {
+    taken_.store(at, std::memory_order_release);
+    if (at % kWakeBatch == 0) taken_.notify_all();
+    Slot& slot = Settle(at);
+    if (at == index) {
+      holding_ = true;
+      if (slot.state.load(std::memory_order_relaxed) != SlotState::kRead) return std::nullopt;
+      return ReadFile{slot.status, slot.bytes.get(), slot.size, slot.searchedFor, slot.wordFound};
+    }
+    Clear(slot);
+  }
+}
+
+void ReadAhead::SearchFor(std::string_view word) {
+  const SoughtWord* current = word_.load(std::memory_order_relaxed);
+  if (word.empty() || (current != nullptr && current->word == word)) return;
+  auto sought = std::make_unique<SoughtWord>();
+  sought->word = word;
+  sought->pattern = PrepareWord(sought->word);
+  word_.store(sought.get(), std::memory_order_release);
+  words_.push_back(std::move(sought));
+}
+
+ReadAhead::Slot& ReadAhead::Settle(std::size_t index) {
+  Slot& slot = SlotOf(index);
+  if (slot.state.load(std::memory_order_acquire) == SlotState::kEmpty) {
+    // The worker that took this place may wait for room: the consumer's place always has it.
+    taken_.notify_all();
+    do {
+      slot.state.wait(SlotState::kEmpty, std::memory_order_acquire);
+    } while (slot.state.load(std::memory_order_acquire) == SlotState::kEmpty);
+  }
+  return slot;
+}
+
+void ReadAhead::Clear(Slot& slot) {
+  if (slot.state.load(std::memory_order_relaxed) == SlotState::kRead) {
+    heldBytes_.fetch_sub(slot.size, std::memory_order_relaxed);
+  }
+  if (slot.capacity > kKeptCapacity) {
+    slot.bytes.reset();
+    slot.capacity = 0;
+  }
+  slot.state.store(SlotState::kEmpty, std::memory_order_relaxed);
+}
+
+void ReadAhead::Work() {
+  for (;;) {
+    const std::size_t index = next_.fetch_add(1);
+    if (index >= order_.size()) return;
+    for (std::size_t taken = taken_.load(std::memory_order_acquire); !RoomFor(index, taken);
+         taken = taken_.load(std::memory_order_acquire)) {
+      taken_.wait(taken, std::memory_order_acquire);
+    }
+    if (stopping_.load()) return;
+    Slot& slot = SlotOf(index);
+    const bool read = ReadWhole(index, slot);
+    slot.searchedFor = nullptr;
+    if (read) {
+      heldBytes_.fetch_add(slot.size, std::memory_order_relaxed);
+      if (const SoughtWord* sought = word_.load(std::memory_order_acquire); sought != nullptr) {
+        slot.searchedFor = sought;
+        slot.wordFound = FindWord(sought->pattern, slot.bytes.get(), slot.size) != slot.size;
+      }
+    }
+    slot.state.store(read ? SlotState::kRead : SlotState::kLeft, std::memory_order_release);
+    slot.state.notify_one();
+  }
+}
+
+// The listing is not changed while a search holds it (a new reading of the directory makes a
+// new one), so the workers read its names without a lock.
+bool ReadAhead::ReadWhole(std::size_t index, Slot& slot) const {
+  const NamedEntry& entry = listing_->entries[order_[index]];
+  if (entry.type != DT_REG) return false;
+  const int fd = openat(directory_, entry.hostName.c_str(), kSearchedFileFlags);
+  if (fd < 0) return false;
+  bool whole = fstat(fd, &slot.status) == 0 && S_ISREG(slot.status.st_mode) &&
+               !IsOutput(slot.status, output_) && slot.status.st_size <= kLargestFile;
+  if (whole) {
+    // One byte more than the size, so that a file that grew since its status shows it.
+    const auto expected = static_cast<std::size_t>(slot.status.st_size);
+    const std::size_t room = expected + 1;
+    if (slot.capacity < room) {
+      slot.capacity = (room + kPage - 1) / kPage * kPage;
+      slot.bytes = std::make_unique_for_overwrite<char[]>(slot.capacity);
+    }
+    std::size_t got = 0;
+    for (;;) {
+      const ssize_t count = read(fd, slot.bytes.get() + got, room - got);
+      if (count < 0 && errno == EINTR) continue;
+      if (count < 0) {
+        whole = false;
+        break;
+      }
+      got += static_cast<std::size_t>(count);
+      // A short read of a file at the size it had is its end, as FIND reads it.
+      if (count == 0 || got >= expected) break;
+    }
+    whole = whole && got < room;
+    slot.size = got;
+  }
+  close(fd);
+  return whole;
+}
+
+}  // namespace posix

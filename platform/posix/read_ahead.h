@@ -1,0 +1,124 @@
+// POSIX only. Reading the files of a directory search ahead of their turn, on worker threads,
+// so that opening and reading the next files overlaps with searching and printing this one.
+//
+// The workers take the files in the search's order, every one of them, and read each small
+// regular file whole, within a window: at most kMostFilesAhead files and about kMostBytesAhead
+// bytes ahead of the file whose turn it is. The consumer takes the files in the same order,
+// waiting for a file's worker when it must; one that was not read whole (it could not be opened
+// or read, is no regular file, is larger than kLargestFile, grew while it was read, or is the
+// file that standard output writes to) is left to be opened at its turn, as without workers.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/posix/builtins/word_search.h"
+#include "platform/posix/host_directory.h"
+
+namespace posix {
+
+// A word that the reader looks for in each file it reads, once told.
+struct SoughtWord {
+  std::string word;
+  WordPattern pattern;
+};
+
+// A file read whole: its status when it was opened, and its bytes, which the reader keeps; and
+// whether the word that the reader was told of by then occurs anywhere in them.
+struct ReadFile {
+  struct stat status {};
+  const char* bytes = nullptr;
+  std::size_t size = 0;
+  const SoughtWord* searchedFor = nullptr;  // null: not searched
+  bool wordFound = false;
+};
+
+// The file that standard output writes to, which is never read ahead.
+struct OutputFile {
+  bool regular = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+class ReadAhead {
+ public:
+  static constexpr std::size_t kMostFilesAhead = 512;
+  static constexpr std::size_t kMostBytesAhead = 4 * 1024 * 1024;
+  static constexpr off_t kLargestFile = 128 * 1024;
+
+  // Starts up to `workers` threads that read, in the open directory `directory` (which must
+  // stay open while the reader lives), the listing's entries that `order` names, from position
+  // `first` of `order` on. Only entries that the listing shows as regular files are read.
+  ReadAhead(int directory, std::shared_ptr<const Listing> listing, std::vector<std::uint32_t> order,
+            std::size_t first, unsigned workers, const OutputFile& output);
+  ~ReadAhead();
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+
+  // The file at position `index` of the order, once its worker is done with it; no value when
+  // it was not read whole. Its bytes stay until the next Take. Positions are taken in
+  // increasing order: one passed over is dropped, and one already passed gives no value.
+  std::optional<ReadFile> Take(std::size_t index);
+
+  // From now on the workers also look for `word` (not empty) in each file they read, so that
+  // a file that holds it nowhere need not be searched again.
+  void SearchFor(std::string_view word);
+
+  // How many threads may read ahead for a search of `files` files on this machine: none on one
+  // core, where reading ahead would only add work.
+  static unsigned WorkersFor(std::size_t files);
+
+ private:
+  enum class SlotState : std::uint8_t { kEmpty, kRead, kLeft };
+  struct Slot {
+    std::atomic<SlotState> state{SlotState::kEmpty};
+    struct stat status {};
+    std::unique_ptr<char[]> bytes;
+    std::size_t capacity = 0;
+    std::size_t size = 0;
+    const SoughtWord* searchedFor = nullptr;
+    bool wordFound = false;
+  };
+
+  void Work();
+  // Reads the file at `index` whole into its slot; false when it is left to its turn.
+  bool ReadWhole(std::size_t index, Slot& slot) const;
+  Slot& SlotOf(std::size_t index) { return slots_[index % kMostFilesAhead]; }
+  // Waits until the worker that took the place `index` is done with it; gives its slot.
+  Slot& Settle(std::size_t index);
+  void Clear(Slot& slot);
+  // May a worker read the file at `index` while the consumer is at `taken`? Always the file the
+  // consumer waits for; others within the window, while the bytes held leave room.
+  bool RoomFor(std::size_t index, std::size_t taken) const {
+    return index == taken || (index < taken + kMostFilesAhead &&
+                              heldBytes_.load(std::memory_order_relaxed) < kMostBytesAhead);
+  }
+
+  const int directory_;
+  const std::shared_ptr<const Listing> listing_;
+  const std::vector<std::uint32_t> order_;
+  const OutputFile output_;
+
+  std::unique_ptr<Slot[]> slots_;
+  std::atomic<std::size_t> next_;   // the next position that a worker takes
+  std::atomic<std::size_t> taken_;  // the position whose file the consumer holds or waits for
+  std::atomic<std::size_t> heldBytes_{0};
+  std::atomic<bool> stopping_{false};
+  bool holding_ = false;  // the consumer holds the file at taken_
+  // The words told, kept while the reader lives, since a file read may still point at one.
+  std::vector<std::unique_ptr<SoughtWord>> words_;
+  std::atomic<const SoughtWord*> word_{nullptr};
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace posix

@@ -1,0 +1,129 @@
+// POSIX only. Reading a search's files ahead of their turn on worker threads.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <numeric>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/posix/read_ahead.h"
+#include "posix/host_folder.h"
+
+namespace posix {
+namespace {
+
+using posix_tests::HostFolder;
+
+// A listing of the given names and types, in that order, and its positions.
+struct Files {
+  std::shared_ptr<Listing> listing = std::make_shared<Listing>();
+  std::vector<std::uint32_t> order;
+
+  void Add(const std::string& name, unsigned char type) {
+    NamedEntry& entry = listing->entries.emplace_back();
+    entry.hostName = name;
+    entry.type = type;
+    order.push_back(static_cast<std::uint32_t>(order.size()));
+  }
+};
+
+class ReadAheadTest : public ::testing::Test {
+ protected:
+  void SetUp() override { directory = open(folder.Path().c_str(), O_PATH | O_DIRECTORY); }
+  void TearDown() override { close(directory); }
+
+  std::unique_ptr<ReadAhead> Reader(const Files& files, unsigned workers = 2,
+                                    const OutputFile& output = {}) const {
+    return std::make_unique<ReadAhead>(directory, files.listing, files.order, 0, workers, output);
+  }
+
+  HostFolder folder;
+  int directory = -1;
+};
+
+std::optional<std::string> Bytes(const std::optional<ReadFile>& file) {
+  if (!file) return std::nullopt;
+  return std::string(file->bytes, file->size);
+}
+
+// Only a small regular file that could be read whole, and is not the output, is read ahead;
+// every other one is left to its turn.
+TEST_F(ReadAheadTest, ReadsSmallRegularFilesWholeAndLeavesTheRest) {
+  folder.Write("a.txt", "alpha\n");
+  folder.Write("empty.txt", "");
+  folder.Write("big.txt", std::string(ReadAhead::kLargestFile + 1, 'x'));
+  const std::string out = folder.Write("out.txt", "printed\n");
+  folder.Link(folder.HostPath("a.txt"), "link.txt");
+  mkfifo(folder.HostPath("pipe").c_str(), 0600);
+  struct stat outStatus {};
+  ASSERT_EQ(stat(out.c_str(), &outStatus), 0);
+  Files files;
+  const std::vector<std::pair<std::string, std::optional<std::string>>> expected = {
+      {"a.txt", "alpha\n"},      {"empty.txt", ""},          {"big.txt", std::nullopt},
+      {"out.txt", std::nullopt}, {"link.txt", std::nullopt}, {"pipe", std::nullopt},
+      {"gone.txt", std::nullopt}};
+  for (const auto& [name, bytes] : expected) {
+    files.Add(name, name == "link.txt" ? DT_LNK : name == "pipe" ? DT_FIFO : DT_REG);
+  }
+  const auto reader = Reader(files, 2, {true, outStatus.st_dev, outStatus.st_ino});
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const std::optional<ReadFile> file = reader->Take(i);
+    EXPECT_EQ(Bytes(file), expected[i].second) << expected[i].first;
+    if (file) {
+      EXPECT_TRUE(S_ISREG(file->status.st_mode));
+      EXPECT_EQ(file->status.st_size, static_cast<off_t>(file->size));
+    }
+  }
+}
+
+// Positions go forward only: one passed over is dropped, one taken is not given twice, and
+// without workers nothing is read ahead.
+TEST_F(ReadAheadTest, PositionsAreTakenInOrderOnce) {
+  Files files;
+  for (int i = 0; i < 6; ++i) {
+    folder.Write(std::to_string(i), std::to_string(i));
+    files.Add(std::to_string(i), DT_REG);
+  }
+  const auto reader = Reader(files);
+  EXPECT_EQ(Bytes(reader->Take(1)), "1");
+  EXPECT_EQ(Bytes(reader->Take(1)), std::nullopt) << "taken once";
+  EXPECT_EQ(Bytes(reader->Take(4)), "4");
+  EXPECT_EQ(Bytes(reader->Take(2)), std::nullopt) << "passed";
+  EXPECT_EQ(Bytes(reader->Take(5)), "5");
+  EXPECT_EQ(Bytes(reader->Take(6)), std::nullopt) << "beyond the order";
+  EXPECT_EQ(Bytes(Reader(files, 0)->Take(0)), std::nullopt);
+}
+
+// Many more files than the window holds come in order, each with its own bytes. The word told
+// before the first file is taken is looked for in every file that lies beyond the window then.
+TEST_F(ReadAheadTest, ManyFilesComeInOrderAndCarryTheWordLookedFor) {
+  constexpr std::size_t kFiles = ReadAhead::kMostFilesAhead * 3;
+  Files files;
+  for (std::size_t i = 0; i < kFiles; ++i) {
+    folder.Write("f" + std::to_string(i), i % 7 == 0 ? "a needle " + std::to_string(i) : "hay");
+    files.Add("f" + std::to_string(i), DT_REG);
+  }
+  const auto reader = Reader(files, 4);
+  reader->SearchFor("needle");
+  for (std::size_t i = 0; i < kFiles; ++i) {
+    const std::optional<ReadFile> file = reader->Take(i);
+    ASSERT_TRUE(file.has_value()) << i;
+    const std::string bytes(file->bytes, file->size);
+    ASSERT_EQ(bytes, i % 7 == 0 ? "a needle " + std::to_string(i) : "hay");
+    if (i > ReadAhead::kMostFilesAhead) {
+      ASSERT_NE(file->searchedFor, nullptr) << i;
+    }
+    if (file->searchedFor != nullptr) {
+      EXPECT_EQ(file->searchedFor->word, "needle");
+      EXPECT_EQ(file->wordFound, i % 7 == 0) << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace posix
