@@ -14,9 +14,23 @@ LONG_B="$(head -c 8000 /dev/zero | tr '\0' z)Canada"
 printf '%s\r\n%s\r\nno\r\nshort Canada\r\n' "$LONG_A" "$LONG_B" > "$DRIVE_C/DOCS/LONG.DOC"
 printf -- '---------- DOCS\\LONG.DOC\r\n%s\r\n%s\r\nshort Canada\r\n' "$LONG_A" "$LONG_B" \
   > "$DRIVE_C/LONG.EXP"
+# A word whose beginning comes again inside it, a word split by a bare line feed, which ends a
+# line as a carriage return and line feed do.
+printf 'abab\r\naaab\r\n' > "$DRIVE_C/DOCS/REPEAT.DOC"
+printf 'in Can\nada two\n' > "$DRIVE_C/DOCS/SPLIT.DOC"
+# Carriage returns at the ends of FIND's reads of 2,048 bytes: a lone one with the word before
+# it, a lone one with the word after it (so that the line's head is read again), one whose line
+# feed begins the next read, and a lone one that ends the file.
+LINE_A="Canada $(head -c 2040 /dev/zero | tr '\0' a)"$'\r'"x tail"
+LINE_B="$(head -c 2039 /dev/zero | tr '\0' b)"$'\r'"Canada"
+LINE_C="Canada $(head -c 2032 /dev/zero | tr '\0' c)"
+printf '%s\r\n%s\r\n%s\r\nno match here\r\nlast Canada\r' "$LINE_A" "$LINE_B" "$LINE_C" \
+  > "$DRIVE_C/DOCS/RETURNS.DOC"
+printf -- '---------- DOCS\\RETURNS.DOC\r\n%s\r\n%s\r\n%s\r\nlast Canada\r\r\n' "$LINE_A" "$LINE_B" \
+  "$LINE_C" > "$DRIVE_C/RETURNS.EXP"
 
 # Each case: the name of its output file, FIND's tail, its return code and its output, with
-# standard error in its place.
+# standard error in its place: the two streams in the order FIND wrote them.
 CASES=(
   'FILES|"Canada" DOCS\CANADA.DOC DOCS\GEESE.DOC|0|---------- DOCS\\CANADA.DOC\r\nCanada is big\r\nO Canada\r\n---------- DOCS\\GEESE.DOC\r\nCanada geese\r\nsay "hi" Canada\r\nlast Canada\r\n'
   'QUOTE|"say "hi"" DOCS\GEESE.DOC|0|---------- DOCS\\GEESE.DOC\r\nsay "hi" Canada\r\n'
@@ -24,6 +38,9 @@ CASES=(
   'MISSING|"Canada" DOCS\NONE.DOC DOCS\SUB NUL DOCS\CANADA.DOC|2|FIND: DOCS\\NONE.DOC: No such file or directory\r\nFIND: DOCS\\SUB: Is a directory\r\nFIND: NUL: is a pipe, socket or device; not searched\r\n---------- DOCS\\CANADA.DOC\r\nCanada is big\r\nO Canada\r\n'
   'NOWORD|Canada DOCS\CANADA.DOC|2|FIND: usage: FIND "word" file...\r\n'
   'EMPTY|"" DOCS\CANADA.DOC|2|FIND: usage: FIND "word" file...\r\n'
+  'REPEAT|"aab" DOCS\REPEAT.DOC|0|---------- DOCS\\REPEAT.DOC\r\naaab\r\n'
+  'SPLIT|"Canada" DOCS\SPLIT.DOC|1|---------- DOCS\\SPLIT.DOC\r\n'
+  'ORDER|"Canada" DOCS\CANADA.DOC DOCS\NONE.DOC DOCS\GEESE.DOC|2|---------- DOCS\\CANADA.DOC\r\nCanada is big\r\nO Canada\r\nFIND: DOCS\\NONE.DOC: No such file or directory\r\n---------- DOCS\\GEESE.DOC\r\nCanada geese\r\nsay "hi" Canada\r\nlast Canada\r\n'
 )
 for entry in "${CASES[@]}"; do
   IFS='|' read -r name tail _ <<< "$entry"
@@ -31,6 +48,7 @@ for entry in "${CASES[@]}"; do
   batch_return_code "$name"
 done
 batch 'TEST\CAPTURE LONG.TXT FIND.COM "Canada" DOCS\LONG.DOC'
+batch 'TEST\CAPTURE RETURNS.TXT FIND.COM "Canada" DOCS\RETURNS.DOC'
 batch 'TEST\CAPTURE INPUT.TXT FIND.COM "Canada" < DOCS\CANADA.DOC'
 batch_return_code INPUT
 # FIND's output redirected to a file. DOSBox-X ends itself now and then when a program whose
@@ -74,6 +92,8 @@ for entry in "${CASES[@]}"; do
   expect_return_code "find $tail" "$name" "$code"
 done
 expect_same_file "find over lines longer than the buffer" "$DRIVE_C/LONG.TXT" "$DRIVE_C/LONG.EXP"
+expect_same_file "find over carriage returns at the ends of its reads" "$DRIVE_C/RETURNS.TXT" \
+  "$DRIVE_C/RETURNS.EXP"
 expect_bytes "find on standard input" "$DRIVE_C/INPUT.TXT" 'Canada is big\r\nO Canada\r\n'
 expect_return_code "find on standard input" INPUT 0
 if [ "$REDIRECTED" = yes ]; then
