@@ -29,6 +29,7 @@ add_com_program(INCHAR ${CMAKE_BINARY_DIR} platform/dos/programs/inchar.cpp)
 add_com_program(CAPTURE ${CMAKE_BINARY_DIR}/tests tests/dosbox/programs/capture.cpp)
 add_com_program(RECORD ${CMAKE_BINARY_DIR}/tests tests/dosbox/programs/record.cpp)
 add_com_program(SQUEEZE ${CMAKE_BINARY_DIR}/tests tests/dosbox/programs/squeeze.cpp)
+add_com_program(ENVFILL ${CMAKE_BINARY_DIR}/tests tests/dosbox/programs/envfill.cpp)
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 
 # Each script but the size check runs its scenarios in one start of a DOS kernel: Debian's

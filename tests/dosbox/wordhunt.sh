@@ -20,6 +20,13 @@ batch 'C:\TEST\CAPTURE C:\DOC.TXT C:\WORDHUNT.COM Canada in *.DOC'
 batch 'C:\TEST\CAPTURE C:\ALL.TXT C:\WORDHUNT.COM Canada'
 batch 'C:\TEST\CAPTURE C:\SUBSPEC.TXT C:\WORDHUNT.COM Canada in SUB\*.TXT'
 batch 'C:\TEST\CAPTURE C:\SUBDIR.TXT C:\WORDHUNT.COM Canada in SUB'
+# An environment that fills the tools' copy of 2,048 bytes to its last byte, PATH the last
+# entry: WORDHUNT finds FIND through it. One byte more and PATH is left out whole: a copy that
+# cut it would name C:\DO, where a program in FIND's name would leave C:\TRAP.TXT.
+mkdir -p "$DRIVE_C/DO"
+printf '\xb4\x3c\x31\xc9\xba\x0e\x01\xcd\x21\xb8\x00\x4c\xcd\x21C:\\TRAP.TXT\x00' > "$DRIVE_C/DO/FIND.COM"
+batch 'C:\TEST\CAPTURE C:\ENVFULL.TXT C:\TEST\ENVFILL.COM 2048 C:\WORDHUNT.COM Canada in A.DOC'
+batch 'C:\TEST\ENVFILL.COM 2049 C:\WORDHUNT.COM Canada in A.DOC'
 batch 'CD \RECORD1' 'C:\WORDHUNT.COM Canada in C:\DOCS\A.DOC'
 batch 'CD \RECORD2' 'C:\WORDHUNT.COM Canada in C:\DOCS\*.*' 'CD \'
 run_dosbox
@@ -33,6 +40,13 @@ expect_bytes "wordhunt Canada in SUB\\*.TXT" "$DRIVE_C/SUBSPEC.TXT" \
   '---------- SUB\\D.TXT\r\nin SUB: Canada\r\n'
 expect_bytes "wordhunt Canada in SUB" "$DRIVE_C/SUBDIR.TXT" \
   '---------- SUB\\D.TXT\r\nin SUB: Canada\r\n'
+expect_bytes "wordhunt with an environment that fills the copy" "$DRIVE_C/ENVFULL.TXT" \
+  '---------- A.DOC\r\nCanada is big\r\n'
+if [ -f "$DRIVE_C/TRAP.TXT" ]; then
+  fail "wordhunt with an environment a byte over the copy ran C:\\DO\\FIND.COM"
+else
+  pass
+fi
 # The tail: count 17h, a blank, "Canada", a blank, the path and a carriage return. FCB 1 holds
 # the quoted word upper-cased, FCB 2 drive 3 (C:), \DOCS\A and DOC.
 expect_bytes "the tail and FCBs that find receives" "$DRIVE_C/RECORD1/RECORD.OUT" \

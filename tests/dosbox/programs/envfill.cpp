@@ -1,0 +1,66 @@
+// Real DOS. ENVFILL.COM, a test program: ENVFILL SIZE PROGRAM TAIL runs PROGRAM (a path with
+// its extension) with TAIL and an environment of exactly SIZE bytes (a decimal count, 16 or
+// more), its closing NUL included: a padding variable X=xxx..., then PATH=C:\DOS, whose NUL is
+// the environment's last byte but one. The command interpreter's SET cannot build an
+// environment that large on every kernel. It ends with PROGRAM's exit code, with FDh when
+// PROGRAM could not be started and FCh when the block could not be had.
+#include <cstdint>
+
+#include "platform/dos/dos_calls.h"
+#include "platform/dos/dos_services.h"
+#include "tests/dosbox/programs/child_command.h"
+#include "toolkit/console.h"
+#include "toolkit/frame.h"
+
+namespace {
+
+using toolkit::Byte;
+
+constexpr std::uint16_t kEnvironmentWord = 0x2C;
+constexpr char kPath[] = "PATH=C:\\DOS";
+
+// 48h: yes with the new block's segment in `segment`.
+bool Allocate(std::uint16_t paragraphs, std::uint16_t& segment) {
+  std::uint16_t result = 0x4800;
+  bool failed = false;
+  asm volatile("int $0x21" : "+a"(result), "+b"(paragraphs), "=@ccc"(failed) : : "memory");
+  segment = result;
+  return !failed;
+}
+
+void WriteFarByte(std::uint16_t segment, std::uint16_t offset, Byte value) {
+  asm volatile("pushw %%es\n\tmovw %0, %%es\n\tmovb %1, %%es:(%2)\n\tpopw %%es"
+               :
+               : "r"(segment), "q"(value), "b"(offset)
+               : "memory");
+}
+
+}  // namespace
+
+extern "C" [[gnu::used]] void DosMain() {
+  dos::DosServices services;
+  toolkit::Program program(services);
+  toolkit::StartUp(program);
+  test_programs::ChildCommand command = test_programs::ReadChildCommand(services.Psp());
+  const Byte* digits = command.argument.data();
+  const std::uint16_t size = toolkit::ParseDecimal(digits);
+  constexpr std::uint16_t kPathEntry = sizeof kPath;  // its NUL included
+  if (size < kPathEntry + 4) dos::Exit(0xFC);
+
+  std::uint16_t segment = 0;
+  if (!Allocate(static_cast<std::uint16_t>((size + 15) / 16), segment)) dos::Exit(0xFC);
+  const auto padding = static_cast<std::uint16_t>(size - kPathEntry - 1);
+  std::uint16_t at = 0;
+  WriteFarByte(segment, at++, 'X');
+  WriteFarByte(segment, at++, '=');
+  while (at + 1 < padding) WriteFarByte(segment, at++, 'x');
+  WriteFarByte(segment, at++, 0);
+  for (const char character : kPath) WriteFarByte(segment, at++, static_cast<Byte>(character));
+  WriteFarByte(segment, at, 0);
+  // The child is given a copy of the environment that this program's PSP names.
+  WriteFarByte(dos::CodeSegment(), kEnvironmentWord, static_cast<Byte>(segment & 0xFF));
+  WriteFarByte(dos::CodeSegment(), kEnvironmentWord + 1, static_cast<Byte>(segment >> 8));
+
+  const bool started = test_programs::RunChild(services, command);
+  test_programs::EndAfterChild(services, started);
+}
