@@ -25,6 +25,47 @@ endforeach()
 add_com_program(FIND ${CMAKE_BINARY_DIR} platform/dos/programs/find.cpp)
 add_com_program(INCHAR ${CMAKE_BINARY_DIR} platform/dos/programs/inchar.cpp)
 
+# The package, in the layout that DOS package managers such as FreeDOS's install: one ZIP
+# with APPINFO/WORDHUNT.LSM, the four programs in BIN/ and the manual and the licence in
+# DOC/WORDHUNT/, as DOS text (carriage return and line feed). `cmake --build build/dos --target
+# dos_package` makes it, as every build of this folder does.
+set(dos_package ${CMAKE_BINARY_DIR}/package)
+set(dos_package_zip ${CMAKE_BINARY_DIR}/WORDHUNT.ZIP)
+# The LSM names the maintainer as an address and a name, "a@b (Name)", or by the address
+# alone where both would pass the 80 columns of a line.
+string(REGEX REPLACE "^(.*[^ ]) *<(.*)>$" "\\2 (\\1)" dos_package_maintainer
+  "${WORDHUNT_PACKAGE_MAINTAINER}")
+string(LENGTH "${dos_package_maintainer}" maintainer_length)
+if(maintainer_length GREATER 64)
+  string(REGEX REPLACE " \\(.*\\)$" "" dos_package_maintainer "${dos_package_maintainer}")
+endif()
+configure_file(packaging/dos/WORDHUNT.LSM.in ${dos_package}/APPINFO/WORDHUNT.LSM @ONLY
+  NEWLINE_STYLE DOS)
+configure_file(packaging/dos/WORDHUNT.TXT ${dos_package}/DOC/WORDHUNT/WORDHUNT.TXT @ONLY
+  NEWLINE_STYLE DOS)
+configure_file(LICENSE ${dos_package}/DOC/WORDHUNT/LICENSE.TXT @ONLY NEWLINE_STYLE DOS)
+set(dos_package_programs)
+set(dos_package_files APPINFO/WORDHUNT.LSM)
+foreach(program ${PROJECT_TOOLS} find inchar)
+  string(TOUPPER ${program} program)
+  list(APPEND dos_package_programs ${CMAKE_BINARY_DIR}/${program}.COM)
+  list(APPEND dos_package_files BIN/${program}.COM)
+  list(APPEND dos_package_elves $<TARGET_FILE:${program}>)
+endforeach()
+list(APPEND dos_package_files DOC/WORDHUNT/LICENSE.TXT DOC/WORDHUNT/WORDHUNT.TXT)
+# Files named one by one, in a fixed order and with a fixed time, so that two builds of the same
+# sources give the same archive.
+add_custom_command(OUTPUT ${dos_package_zip}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${dos_package}/BIN
+  COMMAND ${CMAKE_COMMAND} -E copy ${dos_package_programs} ${dos_package}/BIN
+  COMMAND ${CMAKE_COMMAND} -E rm -f ${dos_package_zip}
+  COMMAND ${CMAKE_COMMAND} -E chdir ${dos_package} ${CMAKE_COMMAND} -E tar cf ${dos_package_zip}
+          --format=zip "--mtime=2026-12-24 12:00:00 UTC" ${dos_package_files}
+  DEPENDS ${dos_package_elves} ${dos_package}/APPINFO/WORDHUNT.LSM
+          ${dos_package}/DOC/WORDHUNT/WORDHUNT.TXT ${dos_package}/DOC/WORDHUNT/LICENSE.TXT
+  VERBATIM)
+add_custom_target(dos_package ALL DEPENDS ${dos_package_zip})
+
 # The test programs that run beside them under DOSBox.
 add_com_program(CAPTURE ${CMAKE_BINARY_DIR}/tests tests/dosbox/programs/capture.cpp)
 add_com_program(RECORD ${CMAKE_BINARY_DIR}/tests tests/dosbox/programs/record.cpp)
@@ -36,7 +77,7 @@ file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 # DOSBox 0.74, and DOSBox-X and a newer plain DOSBox from tests/dosbox/package.json.
 if(BUILD_TESTING)
   foreach(kernel dosbox dosbox-x dosbox-wasm)
-    foreach(script tellexit find wordhunt table memory)
+    foreach(script tellexit find wordhunt table memory package)
       add_test(NAME ${kernel}_${script}
         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/dosbox/${script}.sh ${CMAKE_BINARY_DIR}
                 ${kernel})
