@@ -50,7 +50,7 @@ foreach(program ${PROJECT_TOOLS} find inchar)
   string(TOUPPER ${program} program)
   list(APPEND dos_package_programs ${CMAKE_BINARY_DIR}/${program}.COM)
   list(APPEND dos_package_files BIN/${program}.COM)
-  list(APPEND dos_package_elves $<TARGET_FILE:${program}>)
+  list(APPEND dos_package_elves ${program} $<TARGET_FILE:${program}>)
 endforeach()
 list(APPEND dos_package_files DOC/WORDHUNT/LICENSE.TXT DOC/WORDHUNT/WORDHUNT.TXT)
 # Files named one by one, in a fixed order and with a fixed time, so that two builds of the same
