@@ -53,8 +53,7 @@ foreach(program ${PROJECT_TOOLS} find inchar)
   list(APPEND dos_package_elves ${program} $<TARGET_FILE:${program}>)
 endforeach()
 list(APPEND dos_package_files DOC/WORDHUNT/LICENSE.TXT DOC/WORDHUNT/WORDHUNT.TXT)
-# Files named one by one, in a fixed order and with a fixed time, so that two builds of the same
-# sources give the same archive.
+# Files named one by one, in a fixed order, each with the package's date, which DOS shows.
 add_custom_command(OUTPUT ${dos_package_zip}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${dos_package}/BIN
   COMMAND ${CMAKE_COMMAND} -E copy ${dos_package_programs} ${dos_package}/BIN
