@@ -1,6 +1,7 @@
 // POSIX only. The console on standard output.
 #include "platform/posix/console_output.h"
 
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,12 +30,17 @@ bool IsTeletypeControl(Byte character) {
   return character == 0x07 || character == 0x08 || character == 0x0A || character == 0x0D;
 }
 
-// Ends the tool after a write to its output failed with `error` (see WriteAllOrEnd).
+// Ends the tool after a write to its output failed with `error` (see WriteAllOrEnd). The line
+// asks for no memory, since the write may fail while the tool ends for the lack of it.
 [[noreturn]] void EndAfterFailedOutput(int error, std::string_view toolName) {
   if (error == EPIPE) _exit(128 + SIGPIPE);
-  const std::string line =
-      std::string(toolName) + ": write error on standard output: " + std::strerror(error) + "\n";
-  [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
+  constexpr std::string_view kWhat = ": write error on standard output: ";
+  const char* reason = std::strerror(error);
+  iovec parts[] = {{const_cast<char*>(toolName.data()), toolName.size()},
+                   {const_cast<char*>(kWhat.data()), kWhat.size()},
+                   {const_cast<char*>(reason), std::strlen(reason)},
+                   {const_cast<char*>("\n"), 1}};
+  [[maybe_unused]] const ssize_t ignored = writev(STDERR_FILENO, parts, 4);
   _exit(kWriteFailedStatus);
 }
 

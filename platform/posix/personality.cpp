@@ -2,12 +2,16 @@
 #include "platform/posix/personality.h"
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +20,7 @@
 #include "platform/posix/host_options.h"
 #include "platform/posix/posix_services.h"
 #include "platform/posix/project_version.h"
+#include "platform/posix/stack_room.h"
 #include "platform/posix/start_up.h"
 
 extern char** environ;
@@ -100,11 +105,38 @@ std::optional<long> EnterNesting() {
   return level + 1;
 }
 
-}  // namespace
+// The tool's run as RunTool was asked for it.
+struct ToolCall {
+  int argc;
+  char** argv;
+  const ToolDescription& tool;
+  void (*mainRoutine)(toolkit::Services&);
+};
 
-int RunTool(int argc, char** argv, const ToolDescription& tool,
-            void (*mainRoutine)(toolkit::Services&)) {
-  ReserveClosedStandardStreams();
+// The line for a run that memory ran out under, written without asking for more of it.
+void ReportNoMemory() {
+  constexpr char kReason[] = ": not enough memory; the run stops here\n";
+  iovec parts[] = {{program_invocation_short_name, std::strlen(program_invocation_short_name)},
+                   {const_cast<char*>(kReason), sizeof kReason - 1}};
+  [[maybe_unused]] const ssize_t ignored = writev(STDERR_FILENO, parts, 2);
+}
+
+// A run whose memory is short from its start has none for the exception that says so either:
+// throwing it ends the run here, without an active exception. Any other end keeps the usual
+// report.
+[[noreturn]] void EndWithoutException() {
+  if (!std::current_exception()) {
+    ReportNoMemory();
+    _exit(kRefusedStatus);
+  }
+  __gnu_cxx::__verbose_terminate_handler();
+  std::abort();
+}
+
+int RunCall(const ToolCall& call) {
+  const int argc = call.argc;
+  char** const argv = call.argv;
+  const ToolDescription& tool = call.tool;
   const std::string toolName = ToolName(argc > 0 ? argv[0] : nullptr);
   const HostRequest request =
       ReadHostRequest(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
@@ -138,9 +170,31 @@ int RunTool(int argc, char** argv, const ToolDescription& tool,
   }
   RestoreBrokenPipeDefault();
   PosixServices services(tail.text, environ, std::getenv("DOSTRACE"), STDOUT_FILENO, toolName);
-  mainRoutine(services);
+  call.mainRoutine(services);
   services.FlushOutput();
   return services.ExitStatus();
+}
+
+// Memory that runs out anywhere in the run ends it with one line and status 2, after what the
+// run had printed: the services go, and flush their output, before the line is written.
+int RunGuarded(void* data) {
+  const ToolCall& call = *static_cast<const ToolCall*>(data);
+  try {
+    return RunCall(call);
+  } catch (const std::bad_alloc&) {
+    ReportNoMemory();
+    return kRefusedStatus;
+  }
+}
+
+}  // namespace
+
+int RunTool(int argc, char** argv, const ToolDescription& tool,
+            void (*mainRoutine)(toolkit::Services&)) {
+  ReserveClosedStandardStreams();
+  std::set_terminate(EndWithoutException);
+  ToolCall call{argc, argv, tool, mainRoutine};
+  return RunWithStackRoom(RunGuarded, &call);
 }
 
 }  // namespace posix

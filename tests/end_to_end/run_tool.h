@@ -8,6 +8,16 @@
 
 namespace end_to_end {
 
+// Whether the tools are built with the sanitizers, whose runtime takes descriptors, address
+// space and stack of its own.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+inline constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
 struct ToolRun {
   std::string standardOutput;
   std::string standardError;

@@ -512,15 +512,6 @@ TEST_F(WordhuntFolder, AWildcardOrANameThatMatchesNothingIsHandedToFindAsTyped) 
   }
 }
 
-// The sanitizers' runtime takes descriptors of its own to check memory, so a tool built with
-// them cannot run on as few as four.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-constexpr bool kSanitized = __has_feature(address_sanitizer);
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // Each file that FIND could not search is named on standard error with the reason, and the run
 // ends with 2, however the others went.
@@ -548,6 +539,8 @@ TEST(WordhuntNotSearched, EveryFileThatFindCouldNotSearchEndsTheRunWith2) {
        {"A.TXT: is the file the output goes to; not searched", "MEM.TXT: Input/output error"}},
   };
   // Standard input, output and error and the directory searched take the four descriptors.
+  // The sanitizers' runtime takes descriptors of its own to check memory, so a tool built with
+  // them cannot run on as few as four.
   if (!kSanitized) cases.push_back({"ulimit -n 4; " + wordhunt + "'*.DAT'", everyFile});
   for (const Case& c : cases) {
     const ToolRun run = RunTool("/bin/sh", {"-c", c.command}, folder.Path(), PlainEnvironment());

@@ -62,6 +62,20 @@ ProcessEnd ReportCannotRun(std::string_view name, int error) {
   return Exited(kCannotRun);
 }
 
+// The host lacked the memory or the processes to start the program: it may well run another
+// time, so it is no "cannot be run" of the program's own, and the program's run ends as one
+// whose work was not done.
+bool IsShortageOfTheHost(int error) {
+  return error == ENOMEM || error == EAGAIN;
+}
+
+ProcessEnd ReportNotStarted(BuiltinContext& context, std::string_view name, int error) {
+  WriteErrorLine("COMMAND: " + std::string(name) +
+                 ": could not be started: " + std::strerror(error));
+  context.workNotDone = true;
+  return Exited(kNotFound);
+}
+
 // The text behind "/C" (or "/c") and a blank; no value for any other tail.
 std::optional<std::string_view> CommandLineOf(std::string_view tailText) {
   std::string_view tail = tailText.substr(0, tailText.find('\r'));
@@ -103,8 +117,8 @@ int CheckRunnableFile(const std::string& hostPath) {
 }
 
 // The program is handed the 8.3 names shown so far, for any program of ours that it starts.
-ProcessEnd RunHostFile(const DirectoryCache& directories, std::string_view name,
-                       const std::string& hostPath, std::string_view argumentText) {
+ProcessEnd RunHostFile(BuiltinContext& context, std::string_view name, const std::string& hostPath,
+                       std::string_view argumentText) {
   if (const int error = CheckRunnableFile(hostPath); error != 0) {
     return error == ENOENT ? ReportNotFound(name) : ReportCannotRun(name, error);
   }
@@ -116,11 +130,14 @@ ProcessEnd RunHostFile(const DirectoryCache& directories, std::string_view name,
   for (std::string& argument : SplitTail(argumentText)) {
     arguments.push_back(std::move(argument));
   }
-  const ChildEnvironment environment(directories);
+  const ChildEnvironment environment(context.directories);
   const IgnoreInterruptsWhileChildRuns whileChildRuns;
   const ProcessEnd end = SpawnAndWait(arguments.front(), arguments, {}, environment.Entries());
   if (end.kind != ProcessEnd::Kind::kNotStarted) {
     return end;
+  }
+  if (IsShortageOfTheHost(end.value)) {
+    return ReportNotStarted(context, name, end.value);
   }
   // A script whose interpreter is missing fails to start with ENOENT, as a missing program.
   return end.value == ENOENT ? ReportNotFound(name) : ReportCannotRun(name, end.value);
@@ -144,7 +161,7 @@ ProcessEnd CommandInterpreter(BuiltinContext& context, std::string_view tailText
     if (!found) {
       return ReportNotFound(name);
     }
-    return RunHostFile(directories, name, *found, program.rest);
+    return RunHostFile(context, name, *found, program.rest);
   }
   const std::optional<ResolvedPath> resolved = ResolveDosPath(directories, name);
   if (!resolved) {
@@ -158,7 +175,7 @@ ProcessEnd CommandInterpreter(BuiltinContext& context, std::string_view tailText
         RunBuiltinCommand(context, resolved->builtinName, program.rest);
     return end ? *end : ReportNotFound(name);
   }
-  return RunHostFile(directories, name, resolved->hostPath, program.rest);
+  return RunHostFile(context, name, resolved->hostPath, program.rest);
 }
 
 std::optional<ProcessEnd> RunBuiltinCommand(BuiltinContext& context, std::string_view builtinName,
