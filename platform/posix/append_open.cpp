@@ -123,9 +123,6 @@ AppendOpen OpenLast(const Directory& directory, const std::string& name, Walk& w
       openat(directory.Descriptor(), name.c_str(),
              O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
   if (descriptor >= 0) {
-    // Non-blocking only so that the open does not wait for a pipe's reader; lines are written
-    // whole, as to any other file.
-    fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
     return {AppendOpen::Outcome::kOpened, descriptor, 0};
   }
   const int error = errno;

@@ -10,8 +10,10 @@ namespace posix {
 struct AppendOpen {
   enum class Outcome { kOpened, kPlantedLink, kUnreadPipe, kFailed };
   Outcome outcome = Outcome::kFailed;
-  int descriptor = -1;  // the open file on kOpened, blocking and closed on exec
-  int error = 0;        // errno's value on kFailed
+  // The open file on kOpened, closed on exec and non-blocking: neither the open nor a write
+  // waits for a pipe's reader, or for a terminal held still.
+  int descriptor = -1;
+  int error = 0;  // errno's value on kFailed
 };
 
 // The kernel's protected-symlinks rule: may `user` follow a link owned by `linkOwner` that

@@ -78,8 +78,12 @@ constexpr const char* kDosViewNote =
     "for that. The arguments travel as a DOS command tail of at most 126\n"
     "characters. A path longer than DOS's 63 characters is used in its 8.3 form\n"
     "when that fits; a file or program that still does not fit is named on\n"
-    "standard error and the tool ends with 2. DOSTRACE=FILE records the DOS\n"
-    "calls made.\n"
+    "standard error and the tool ends with 2, as it does when the current\n"
+    "directory that a name needs has gone or cannot be read. DOSTRACE=FILE\n"
+    "records the DOS calls made, in that one file for nested tools too; a trace\n"
+    "that fails or stalls for a second is given up with a warning, and the work\n"
+    "goes on.\n"
+
     "\n"
     "--help or --version alone prints this text or the version; write -- in\n"
     "front of it to pass it on as an argument. The manual pages\n" TOOL_MANUAL_PAGES

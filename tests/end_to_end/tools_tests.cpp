@@ -1,6 +1,8 @@
 // POSIX only. The built wordhunt and tellexit programs, run for real in temporary folders.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -258,6 +260,24 @@ TEST(Tellexit, TraceOfNestedToolsReadsInTheOrderThingsHappened) {
             "return-code -> 0000\nterminate 0\n");
 }
 
+// A trace named by a relative path is the file first named, for every nested tool: the one
+// that a script runs in another directory never appends to a file of that name there, here the
+// very file it searches.
+TEST(NestedTools, ARelativeTraceNameMeansTheFileFirstNamedInEveryNestedTool) {
+  TemporaryFolder folder;
+  folder.Write("sub/notes.txt", "precious data\n");
+  folder.Write("s.sh", "#!/bin/sh\ncd sub && exec " + kWordhunt + " precious in notes.txt\n", 0755);
+  auto environment = PlainEnvironment();
+  environment["DOSTRACE"] = "notes.txt";
+  const ToolRun run = RunTool(kTellexit, {"./s.sh"}, folder.Path(), environment);
+  EXPECT_EQ(run.standardOutput, "---------- NOTES.TXT\nprecious data\n" + ResultLine("./s.sh", 0));
+  EXPECT_EQ(run.standardError, "");
+  EXPECT_EQ(folder.Read("sub/notes.txt"), "precious data\n");
+  const std::string trace = folder.Read("notes.txt");
+  EXPECT_NE(trace.find("exec \"./s.sh\""), std::string::npos) << trace;
+  EXPECT_NE(trace.find("find-first \"notes.txt\" -> \"NOTES.TXT\"\n"), std::string::npos) << trace;
+}
+
 // TELLEXIT shows nothing, but resolving the alias fixes it for the run: the nested WORDHUNT,
 // started through a script that adds a name sorting first, still shows it for the same file.
 TEST(NestedTools, AnAliasHandedOutKeepsNamingItsFileInANestedProgram) {
@@ -309,6 +329,63 @@ TEST(TraceFault, AReaderThatGoesAwayEndsTheTraceNotTheTool) {
       kTellexit + " outlast\n";
   const ToolRun run = RunTool("/bin/sh", {"-c", script}, folder.Path(), environment);
   ExpectTraceGivenUpAndWorkDone(run, ResultLine("outlast", 0));
+}
+
+// A reader that holds the pipe open but stops reading, as a pager does after one screen: once
+// the pipe is full the trace is given up, and WORDHUNT goes on and prints everything.
+TEST(TraceFault, AReaderThatStopsReadingEndsTheTraceAndTheOutputIsKept) {
+  TemporaryFolder folder;
+  folder.Fifo("trace.fifo");
+  constexpr int kFiles = 400;  // far more trace than a pipe holds
+  for (int i = 0; i < kFiles; ++i) folder.Write("F" + std::to_string(i) + ".TXT", "hello\n");
+  auto environment = PlainEnvironment();
+  environment["DOSTRACE"] = folder.HostPath("trace.fifo");
+  const std::string script =
+      "( exec 3<>trace.fifo; : >ready; exec sleep 30 ) >/dev/null 2>&1 &\n"
+      "reader=$!\n"
+      "while [ ! -e ready ]; do sleep 0.01; done\n"
+      "timeout 20 " +
+      kWordhunt + " hello in '*.TXT'; status=$?\n" + "kill $reader\nexit $status\n";
+  const ToolRun run = RunTool("/bin/sh", {"-c", script}, folder.Path(), environment);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(CountLines(run.standardOutput, "---------- "), kFiles);
+  EXPECT_EQ(CountLines(run.standardOutput, "hello"), kFiles);
+  EXPECT_EQ(run.standardError, "DOSTRACE: no trace is written to " + folder.HostPath("trace.fifo") +
+                                   ": its reader takes no more lines\n");
+}
+
+// A trace file beyond the size limit fails its writes with SIGXFSZ, which must not end the
+// tools; another process that keeps the file locked must not hold them up for ever.
+TEST(TraceFault, ATraceAtTheSizeLimitOrLockedByAnotherProcessIsGivenUp) {
+  TemporaryFolder folder;
+  folder.Write("big.txt", std::string(4096, 'x'));
+  folder.Write("A.TXT", "hello\n");
+  folder.Write("locked.txt", "");
+  const int lockedFile = open(folder.HostPath("locked.txt").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(lockedFile, LOCK_EX), 0);
+  struct Case {
+    std::string script;
+    std::string output;
+    std::string reason;
+  };
+  const std::string wordhunt = kWordhunt + " hello in A.TXT";
+  const std::string tellexit = kTellexit + " A:";
+  const std::vector<Case> cases = {
+      {"ulimit -f 1; DOSTRACE=big.txt exec " + tellexit, ResultLine("A:", 0),
+       "big.txt: File too large"},
+      {"ulimit -f 1; DOSTRACE=big.txt exec " + wordhunt, "---------- A.TXT\nhello\n",
+       "big.txt: File too large"},
+      {"DOSTRACE=locked.txt exec " + tellexit, ResultLine("A:", 0),
+       "locked.txt: another process keeps it locked"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = RunTool("/bin/sh", {"-c", c.script}, folder.Path(), PlainEnvironment());
+    EXPECT_EQ(run.exitStatus, 0) << c.script;
+    EXPECT_EQ(run.standardOutput, c.output) << c.script;
+    EXPECT_EQ(run.standardError, "DOSTRACE: no trace is written to " + c.reason + "\n");
+  }
+  close(lockedFile);
+  EXPECT_EQ(folder.Read("big.txt"), std::string(4096, 'x'));
 }
 
 // The README's /tmp/trace.txt, planted by another user as a link to one of this user's files.
