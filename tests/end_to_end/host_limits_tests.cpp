@@ -15,7 +15,6 @@ namespace {
 
 using test_support::TemporaryFolder;
 
-
 // Runs `tool arguments` through /bin/sh after `limit` (such as "ulimit -v 3000").
 ToolRun RunUnder(const std::string& limit, const std::string& tool,
                  const std::vector<std::string>& arguments, const TemporaryFolder& folder) {
@@ -50,9 +49,12 @@ TEST(HostLimits, LittleMemoryEndsTheRunWithOneLineAndStatusTwo) {
       const std::string limit = "ulimit -v " + std::to_string(kilobytes);
       const ToolRun run = RunUnder(limit, c.tool, c.arguments, folder);
       const std::string context = limit + ": " + c.tool + "\n" + run.standardError;
+      // The limit left no room for the C library itself, or for the dynamic linker's data of
+      // the first thread: the loader ends the run with 127 before the tool starts.
       if (run.exitStatus == 127 &&
-          run.standardError.find("error while loading shared libraries") != std::string::npos) {
-        continue;  // the limit left no room for the C library itself
+          (run.standardError.find("error while loading shared libraries") != std::string::npos ||
+           run.standardError.find("cannot allocate TLS data structures") != std::string::npos)) {
+        continue;
       }
       ASSERT_NE(run.exitStatus, -1) << context;
       if (run.exitStatus == 0) {
