@@ -62,6 +62,45 @@ TEST(CommandInterpreterTest, TheBatchExtensionCountsInAnyCaseAndOnlyOnTheName) {
   EXPECT_EQ(Command("/C " + program + " y").standardOutput, "program y\n");
 }
 
+// A name without an extension is tried as it is, then as DOS's interpreter tries it: with .COM,
+// .EXE and .BAT, in that order; a name that has an extension, or a bare name in the current
+// directory, gets none.
+TEST(CommandInterpreterTest, ANameWithoutExtensionIsTriedWithComExeAndBat) {
+  TemporaryFolder folder;
+  const std::string bin = folder.MakeDirectory("bin");
+  folder.Write("JOB.BAT", "echo job.bat\n", 0644);
+  folder.Write("BOTH.BAT", "echo both.bat\n", 0644);
+  folder.Write("BOTH.EXE", "#!/bin/sh\necho both.exe\n", 0755);
+  folder.Write("ALL.BAT", "echo all.bat\n", 0644);
+  folder.Write("ALL.COM", "#!/bin/sh\necho all.com\n", 0755);
+  folder.Write("ALL.EXE", "#!/bin/sh\necho all.exe\n", 0755);
+  folder.Write("PLAIN", "#!/bin/sh\necho plain\n", 0755);
+  folder.Write("PLAIN.BAT", "echo plain.bat\n", 0644);
+  folder.Write("bin/TOOL.BAT", "echo tool.bat\n", 0644);
+  folder.Write("HERE.BAT", "echo here.bat\n", 0644);
+  const ScopedWorkingDirectory inFolder(folder.Path());
+  const ScopedVariable path("PATH", bin);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {".\\JOB", "job.bat\n"},
+      {".\\job", "job.bat\n"},
+      {"C:" + folder.Path() + "/JOB", "job.bat\n"},
+      {".\\BOTH", "both.exe\n"},
+      {".\\ALL", "all.com\n"},
+      {".\\PLAIN", "plain\n"},
+      {"TOOL", "tool.bat\n"},
+  };
+  for (const auto& [name, output] : cases) {
+    const CapturedRun run = Command("/C " + name);
+    EXPECT_EQ(run.standardOutput, output) << name;
+    EXPECT_EQ(run.standardError, "") << name;
+  }
+  for (const std::string name : {".\\JOB.TXT", "HERE"}) {
+    const CapturedRun run = Command("/C " + name);
+    EXPECT_EQ(run.standardError, "COMMAND: " + name + ": not found\n");
+    EXPECT_EQ(run.end.value, 127) << name;
+  }
+}
+
 TEST(CommandInterpreterTest, ABareNameIsLookedForAlongThePathAndNeverInTheCurrentDirectory) {
   TemporaryFolder folder;
   const std::string bin = folder.MakeDirectory("bin");

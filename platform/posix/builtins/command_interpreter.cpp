@@ -97,11 +97,26 @@ bool NamesAPlace(std::string_view name) {
   return name.find_first_of(":\\/") != std::string_view::npos;
 }
 
+// The last component of a name, behind its drive and directories.
+std::string_view LastComponent(std::string_view name) {
+  const std::size_t lastSeparator = name.find_last_of(":\\/");
+  return lastSeparator == std::string_view::npos ? name : name.substr(lastSeparator + 1);
+}
+
 // The extension of the name's last component.
 bool IsBatchName(std::string_view name) {
-  const std::size_t lastSeparator = name.find_last_of(":\\/");
-  return HasBatchExtension(
-      lastSeparator == std::string_view::npos ? name : name.substr(lastSeparator + 1));
+  return HasBatchExtension(LastComponent(name));
+}
+
+// The spellings under which a program name is looked for: the name as it is, which is how a
+// host program is named, then, when its last component has no extension, with each extension
+// that DOS's interpreter tries for such a name, in its order.
+std::vector<std::string> ProgramSpellings(const std::string& name) {
+  std::vector<std::string> spellings{name};
+  if (LastComponent(name).find('.') == std::string_view::npos) {
+    for (const char* extension : {".COM", ".EXE", ".BAT"}) spellings.push_back(name + extension);
+  }
+  return spellings;
 }
 
 // Gives errno's value when the file is not a regular file that could be run, else 0.
@@ -155,17 +170,27 @@ ProcessEnd CommandInterpreter(BuiltinContext& context, std::string_view tailText
     WriteErrorLine("COMMAND: usage: COMMAND /C name [arguments]");
     return Exited(kUsageError);
   }
-  const std::string& name = program.word;
-  if (!NamesAPlace(name)) {
-    const std::optional<std::string> found = FindOnHostPath(directories, name);
-    if (!found) {
-      return ReportNotFound(name);
+  const std::string& typed = program.word;
+  const std::vector<std::string> spellings = ProgramSpellings(typed);
+  if (!NamesAPlace(typed)) {
+    for (const std::string& name : spellings) {
+      if (const std::optional<std::string> found = FindOnHostPath(directories, name)) {
+        return RunHostFile(context, name, *found, program.rest);
+      }
     }
-    return RunHostFile(context, name, *found, program.rest);
+    return ReportNotFound(typed);
   }
-  const std::optional<ResolvedPath> resolved = ResolveDosPath(directories, name);
+  std::optional<ResolvedPath> resolved;
+  std::string name;
+  for (const std::string& spelling : spellings) {
+    resolved = ResolveDosPath(directories, spelling);
+    if (resolved) {
+      name = spelling;
+      break;
+    }
+  }
   if (!resolved) {
-    return ReportUnresolved(context, name);
+    return ReportUnresolved(context, typed);
   }
   if (resolved->drive == ResolvedPath::Drive::kSystem) {
     if (resolved->builtinName.empty()) {
