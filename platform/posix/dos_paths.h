@@ -28,8 +28,8 @@ struct ResolvedPath {
 // Resolves a DOS path (backslash or "/" between directories, drive optional; `currentDrive`,
 // 'C' or 'Z', stands for a path without one, and a path on C: without a root is relative to the
 // host working directory). No value when a component does not exist or the drive names nothing.
-// The last component must exist too, and be a directory when a separator follows it. Directories are looked into through the program's
-// `directories`.
+// The last component must exist too, and be a directory when a separator follows it. Directories
+// are looked into through the program's `directories`.
 std::optional<ResolvedPath> ResolveDosPath(DirectoryCache& directories, std::string_view dosPath,
                                            char currentDrive = 'C');
 

@@ -589,7 +589,6 @@ TEST_F(WordhuntFolder, AWildcardOrANameThatMatchesNothingIsHandedToFindAsTyped) 
   }
 }
 
-
 // Each file that FIND could not search is named on standard error with the reason, and the run
 // ends with 2, however the others went.
 TEST(WordhuntNotSearched, EveryFileThatFindCouldNotSearchEndsTheRunWith2) {
