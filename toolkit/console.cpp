@@ -102,6 +102,17 @@ void PrintText(Program& program, const Byte* text) {
   }
 }
 
+void PrintPlainText(Program& program, const Byte* text) {
+  const bool bios = program.state.outputMode == kBiosOutputMode;
+  for (const Byte* at = text; *at != 0; ++at) {
+    if (bios) {
+      program.dos.TeletypeOutput(*at);
+    } else {
+      program.dos.DisplayOutput(*at);
+    }
+  }
+}
+
 std::uint16_t ParseDecimal(const Byte*& position) {
   std::uint16_t value = 0;
   while (IsDecimalDigit(*position)) {

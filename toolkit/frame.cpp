@@ -10,11 +10,6 @@ namespace {
 constexpr std::size_t kTailTextOffset = kCommandTailOffset + 1;
 constexpr std::size_t kLongestTailText = kPspSize - kTailTextOffset - 1;
 
-// Paragraphs kept from the start of the stack segment: 60h, 1,536 bytes. Each platform reports
-// its stack segment so that they end where the program's memory ends; real DOS reports it 60h
-// paragraphs below the top of its 6 KiB stack, so that the whole stack is kept.
-constexpr std::uint16_t kStackParagraphs = 0x60;
-
 bool IsQuote(Byte character) {
   return character == '"' || character == '\'';
 }
@@ -64,10 +59,17 @@ void ParseCommandTail(Program& program) {
   }
 }
 
+std::size_t ArgumentCount(const Program& program) {
+  const ToolkitState& state = program.state;
+  std::size_t count = 0;
+  while (count < kArgumentSlots && state.args[count] != state.emptyText.data()) ++count;
+  return count;
+}
+
 void StartUp(Program& program) {
   const MemoryLayout layout = program.dos.Layout();
   const auto keep =
-      static_cast<std::uint16_t>(layout.stackSegment - layout.pspSegment + kStackParagraphs);
+      static_cast<std::uint16_t>(layout.stackSegment - layout.pspSegment + kStackSegmentParagraphs);
   program.dos.ResizeMemoryBlock(layout.pspSegment, keep);
   program.state.execBlock.environment = program.dos.Psp().environment;
   // ToolkitState is the program's own data already: a flat build has no data segment to set.

@@ -46,6 +46,11 @@ struct MemoryLayout {
   std::uint16_t stackSegment = 0;
 };
 
+// The paragraphs of the stack segment: `StartUp` keeps the program's memory up to this many
+// paragraphs past `stackSegment`, so each platform reports the stack segment this far below
+// the end of the program's memory. 60h paragraphs, 1,536 bytes.
+inline constexpr std::uint16_t kStackSegmentParagraphs = 0x60;
+
 // Termination types in the high byte of the get-return-code word.
 enum class TerminationType : Byte { kNormal = 0, kControlC = 1, kCriticalError = 2, kResident = 3 };
 

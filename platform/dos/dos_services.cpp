@@ -14,8 +14,6 @@ namespace {
 using toolkit::Byte;
 
 constexpr std::uint16_t kEnvironmentWord = 0x2C;
-// StartUp keeps this many paragraphs from the stack segment on.
-constexpr std::uint16_t kKeptStackParagraphs = 0x60;
 constexpr std::uint16_t kBiosPage = 0;
 constexpr std::uint16_t kBiosColour = 7;
 
@@ -229,7 +227,7 @@ toolkit::MemoryLayout DosServices::Layout() const {
   // The stack is the image's last part and its top the image's end, so StartUp, which keeps
   // 60h paragraphs from the stack segment on, keeps the whole image and nothing more.
   const auto top = static_cast<std::uint16_t>(NearOffset(__stack_top) >> 4);
-  return {segment_, static_cast<std::uint16_t>(segment_ + top - kKeptStackParagraphs)};
+  return {segment_, static_cast<std::uint16_t>(segment_ + top - toolkit::kStackSegmentParagraphs)};
 }
 
 void RunTool(void (*mainRoutine)(toolkit::Services&)) {

@@ -20,9 +20,6 @@
 
 namespace simulated {
 
-// Every program ends in its stack segment, which takes this many paragraphs.
-inline constexpr std::uint16_t kStackParagraphs = 0x60;
-
 // A name as a directory entry holds it, and a search template.
 using ShortName = dos::FcbName;
 

@@ -139,7 +139,7 @@ toolkit::ProgramSegmentPrefix& ProgramServices::Psp() {
 toolkit::MemoryLayout ProgramServices::Layout() const {
   return {process_.pspSegment,
           static_cast<std::uint16_t>(process_.pspSegment + process_.programParagraphs -
-                                     kStackParagraphs)};
+                                     toolkit::kStackSegmentParagraphs)};
 }
 
 void ProgramServices::EndWithoutTerminate() {

@@ -150,7 +150,7 @@ void SimulatedPc::AddFile(std::string_view path, std::string_view contents, Byte
 
 void SimulatedPc::AddProgram(std::string_view path, Behaviour behaviour, std::uint16_t paragraphs) {
   if (!behaviour) SetUpFault("a program needs a behaviour: " + std::string(path));
-  if (paragraphs < kStackParagraphs) {
+  if (paragraphs < toolkit::kStackSegmentParagraphs) {
     SetUpFault("a program takes at least 60h paragraphs: " + std::string(path));
   }
   DirectoryEntry& entry = PlaceFile(*machine_, path, toolkit::kAttributeArchive);

@@ -22,9 +22,8 @@ std::vector<std::string> TokensOf(const std::string& tailText) {
   toolkit::Program program(dos);
   toolkit::ParseCommandTail(program);
   std::vector<std::string> tokens;
-  for (toolkit::FarText slot : program.state.args) {
-    if (slot == program.state.emptyText.data()) break;
-    tokens.push_back(test_support::FromText(slot));
+  for (std::size_t slot = 0; slot < toolkit::ArgumentCount(program); ++slot) {
+    tokens.push_back(test_support::FromText(program.state.args[slot]));
   }
   return tokens;
 }

@@ -242,6 +242,27 @@ TEST(OutputMode, OperationsChooseThePathOfPrintText) {
   EXPECT_EQ(pc.RecordOf("teletype"), std::vector<std::string>{"teletype 62"});
 }
 
+// A plain text reaches the screen or standard output byte for byte: what would be mark-up for
+// PrintText, an escape sequence included, is only characters.
+TEST(PrintPlainText, WritesEveryByteAsItIsOnEitherPath) {
+  const std::string text = "a\\#[2J\\\\65" + kEsc + "[1;1Hz\\";
+  for (const Path path : {Path::kBios, Path::kDos}) {
+    SimulatedPc pc;
+    pc.CreateDrive('C');
+    RunInProgram(pc, kPrinter, [&text, path](Program& program) {
+      if (path == Path::kDos) toolkit::SetDosOutput(program);
+      toolkit::PrintPlainText(program, AsText(text));
+    });
+    if (path == Path::kBios) {
+      EXPECT_EQ(ConsoleCalls(pc), "a\\#[2J\\\\65<1B>[1;1Hz\\");
+      EXPECT_EQ(pc.StandardOutput(), "");
+    } else {
+      EXPECT_EQ(pc.StandardOutput(), text);
+      EXPECT_EQ(pc.RecordOf("teletype").size(), 0U);
+    }
+  }
+}
+
 TEST(ParseDecimal, ReadsDigitsInSixteenBitsAndStopsAtTheFirstOther) {
   struct Case {
     const char* text;

@@ -65,6 +65,7 @@ TEST(ParseCommandTail, SplitsTheTailIntoArguments) {
     TailFixture fixture(c.tail);
     toolkit::ParseCommandTail(fixture.program);
     EXPECT_EQ(fixture.Arguments(), c.arguments) << '"' << c.tail << '"';
+    EXPECT_EQ(toolkit::ArgumentCount(fixture.program), c.arguments.size()) << '"' << c.tail << '"';
   }
 }
 
@@ -128,6 +129,7 @@ TEST(ParseCommandTail, ATwentyFirstTokenEndsTheParse) {
   toolkit::ParseCommandTail(fixture.program);
 
   EXPECT_EQ(fixture.Arguments(), first20);
+  EXPECT_EQ(toolkit::ArgumentCount(fixture.program), 20U);
   EXPECT_EQ(fixture.program.state.emptyText[0], 0);
   EXPECT_EQ(fixture.program.state.emptyText[1], 0);
   // The blank behind t20 ends that token; what follows it is left as it was.
