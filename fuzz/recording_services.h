@@ -1,5 +1,5 @@
 // Portable. The machine that the fuzz programs run toolkit code on: it starts no program and
-// keeps every call that the code makes, in order, for the property checks.
+// keeps the calls that the code makes, in order, for the property checks.
 #pragma once
 
 #include <array>
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/idle_machine.h"
 #include "toolkit/services.h"
 
 namespace fuzzing {
@@ -38,12 +39,13 @@ inline std::string Describe(const std::vector<Call>& calls) {
   return text;
 }
 
-class RecordingServices final : public toolkit::Services {
+// Keeps the calls that the properties look at; the rest do nothing, as on the idle machine.
+class RecordingServices final : public test_support::IdleMachine {
  public:
+  RecordingServices() { layout = {0x1000, 0x1040}; }
+
   void DisplayOutput(Byte character) override { calls.push_back({'D', {character}}); }
   void SelectDisk(Byte drive) override { calls.push_back({'S', {drive}}); }
-  void SetTransferAddress(Byte*) override {}
-  void ResizeMemoryBlock(std::uint16_t, std::uint16_t) override {}
   // Keeps the path, the tail from its length byte through its carriage return (at most the
   // 128 bytes of a tail) and both FCBs; nothing is ever started.
   bool LoadAndExecute(const Byte* path, const toolkit::ExecParameterBlock& block) override {
@@ -59,15 +61,10 @@ class RecordingServices final : public toolkit::Services {
     calls.push_back(call);
     return false;
   }
-  void Terminate(Byte) override {}
   std::uint16_t GetReturnCode() override {
     calls.push_back({'R', {}});
     return 0;
   }
-  bool FindFirst(const Byte*, Byte) override { return false; }
-  bool FindNext() override { return false; }
-  // No name has a shorter form here.
-  bool ShortenPath(const Byte*, std::size_t, Byte*, std::size_t) override { return false; }
   void ReportLimit(toolkit::Limit limit, const Byte*, std::size_t, const Byte*) override {
     calls.push_back({'L', {static_cast<Byte>(limit)}});
   }
@@ -80,11 +77,7 @@ class RecordingServices final : public toolkit::Services {
   void SetCursorPosition(Byte page, Byte row, Byte column) override {
     calls.push_back({'C', {page, row, column}});
   }
-  toolkit::ProgramSegmentPrefix& Psp() override { return psp; }
-  toolkit::MemoryLayout Layout() const override { return {0x1000, 0x1040}; }
 
-  static constexpr Byte kVideoMode = 3;
-  toolkit::ProgramSegmentPrefix psp{};
   std::vector<Call> calls;
 };
 
