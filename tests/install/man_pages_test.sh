@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# POSIX only. Renders the manual page of each tool in the build folder's list with man's
+# POSIX only. Renders the manual page that the build wrote for each tool of its list with man's
 # warnings on: a page must render without a single warning and hold the sections a reader
 # looks for.
 # usage: man_pages_test.sh MAN_DIRECTORY BUILD_DIR
