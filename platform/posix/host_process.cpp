@@ -1,9 +1,11 @@
-// POSIX only. Starting a host program with posix_spawn and waiting for it, and the command tail
+// POSIX only. Starting a host program and waiting for it, and the command tail
 // split that hands it its arguments.
 #include "platform/posix/host_process.h"
 
-#include <spawn.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -17,45 +19,46 @@ namespace posix {
 
 namespace {
 
-// Frees the spawn attributes on every way out of SpawnAndWait.
-class SpawnAttributes {
- public:
-  SpawnAttributes() { ready_ = posix_spawnattr_init(&attributes_) == 0; }
-  ~SpawnAttributes() {
-    if (ready_) {
-      posix_spawnattr_destroy(&attributes_);
-    }
+// Starts the program in a child that shares this process's memory until it executes the
+// program, as posix_spawn does, but sets only the signal state that the child needs: SIGINT and
+// SIGQUIT, which this process ignores while it waits, back at their defaults, and nothing
+// blocked. (The library's posix_spawn asks after and resets every signal, some 125 calls per
+// start.) Every signal stays blocked from before the child is made until it has its defaults,
+// so no handler of this process runs in it; this process installs no handler of its own while
+// it starts a child, and execution gives every other handled signal its default. Gives the
+// child, or -1 with `failure` set.
+pid_t StartChild(const char* path, char* const* argv, char* const* environment, int& failure) {
+  sigset_t everything;
+  sigfillset(&everything);
+  sigset_t callerMask;
+  pthread_sigmask(SIG_SETMASK, &everything, &callerMask);
+  // Written by the child before it ends, when the program could not be executed; the parent
+  // reads it only after the child has executed or ended.
+  volatile int executeFailure = 0;
+  const pid_t child = vfork();
+  if (child == 0) {
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    sigaction(SIGINT, &byDefault, nullptr);
+    sigaction(SIGQUIT, &byDefault, nullptr);
+    sigset_t nothing;
+    sigemptyset(&nothing);
+    sigprocmask(SIG_SETMASK, &nothing, nullptr);
+    execve(path, argv, environment);
+    executeFailure = errno;
+    _exit(127);
   }
-  SpawnAttributes(const SpawnAttributes&) = delete;
-  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-
-  // SIGINT and SIGQUIT back at their defaults and nothing blocked, whatever this process ignores
-  // or blocks while it waits. Gives errno's value on failure, 0 on success.
-  int PrepareChildSignals() {
-    if (!ready_) {
-      return ENOMEM;
+  failure = child < 0 ? errno : executeFailure;
+  pthread_sigmask(SIG_SETMASK, &callerMask, nullptr);
+  if (child > 0 && failure != 0) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGQUIT);
-    sigset_t emptyMask;
-    sigemptyset(&emptyMask);
-    if (int failure = posix_spawnattr_setsigdefault(&attributes_, &defaults); failure != 0) {
-      return failure;
-    }
-    if (int failure = posix_spawnattr_setsigmask(&attributes_, &emptyMask); failure != 0) {
-      return failure;
-    }
-    return posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    return -1;
   }
-
-  const posix_spawnattr_t* get() const { return &attributes_; }
-
- private:
-  posix_spawnattr_t attributes_{};
-  bool ready_ = false;
-};
+  return child;
+}
 
 }  // namespace
 
@@ -77,10 +80,6 @@ std::vector<std::string> SplitTail(std::string_view tailText) {
 
 ProcessEnd SpawnAndWait(const std::string& hostPath, const std::vector<std::string>& arguments,
                         const std::function<void()>& started, char* const* environment) {
-  SpawnAttributes attributes;
-  if (int failure = attributes.PrepareChildSignals(); failure != 0) {
-    return {ProcessEnd::Kind::kNotStarted, failure};
-  }
   std::vector<char*> argv;
   argv.reserve(arguments.size() + 1);
   for (const std::string& argument : arguments) {
@@ -88,10 +87,10 @@ ProcessEnd SpawnAndWait(const std::string& hostPath, const std::vector<std::stri
   }
   argv.push_back(nullptr);
 
-  pid_t child = 0;
-  if (int failure = posix_spawn(&child, hostPath.c_str(), nullptr, attributes.get(), argv.data(),
-                                environment != nullptr ? environment : environ);
-      failure != 0) {
+  int failure = 0;
+  const pid_t child = StartChild(hostPath.c_str(), argv.data(),
+                                 environment != nullptr ? environment : environ, failure);
+  if (child < 0) {
     return {ProcessEnd::Kind::kNotStarted, failure};
   }
   if (started) {

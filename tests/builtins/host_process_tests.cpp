@@ -1,6 +1,7 @@
 // POSIX only. The split of a command tail into host arguments, and starting a host program and
 // waiting for its end.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <cerrno>
 #include <csignal>
@@ -85,6 +86,32 @@ TEST(SpawnAndWaitTest, TheChildGetsDefaultInterruptsWhileTheCallerIgnoresThem) {
   struct sigaction after {};
   sigaction(SIGINT, nullptr, &after);
   EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+// The child's signal state is set, not inherited: nothing blocked, whatever the caller blocks,
+// while a signal that the caller ignores stays ignored, as for any program started under
+// nohup; the caller's own mask is as it was.
+TEST(SpawnAndWaitTest, TheChildStartsWithNothingBlockedAndKeepsWhatTheCallerIgnores) {
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGUSR1);
+  sigset_t callerMask;
+  pthread_sigmask(SIG_BLOCK, &blocked, &callerMask);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction hangUp {};
+  sigaction(SIGHUP, &ignore, &hangUp);
+  const ProcessEnd user = RunShell("kill -USR1 $$; exit 9");
+  const ProcessEnd ignored = RunShell("kill -HUP $$; exit 9");
+  sigset_t after;
+  pthread_sigmask(SIG_SETMASK, &callerMask, &after);
+  sigaction(SIGHUP, &hangUp, nullptr);
+  EXPECT_EQ(user.kind, ProcessEnd::Kind::kSignalled);
+  EXPECT_EQ(user.value, SIGUSR1);
+  EXPECT_EQ(ignored.kind, ProcessEnd::Kind::kExited);
+  EXPECT_EQ(ignored.value, 9);
+  EXPECT_EQ(sigismember(&after, SIGUSR1), 1);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -144,8 +145,28 @@ std::size_t FilterNarrow(const WordPattern& pattern, const char* data, std::size
   return none;
 }
 
+// Asked of the processor itself at the first search, not through the compiler's feature check,
+// whose start-up code asks every question at every start of either tool; where each question
+// traps to a hypervisor that is a good part of TELLEXIT's own cost. AVX2 counts when the system
+// also saves the wide registers.
+bool AskWideVectors() {
+  unsigned a = 0;
+  unsigned b = 0;
+  unsigned c = 0;
+  unsigned d = 0;
+  if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) {
+    return false;
+  }
+  unsigned low = 0;
+  unsigned high = 0;
+  __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+  constexpr unsigned kVectorState = 0x6;  // the XMM and YMM halves
+  if ((low & kVectorState) != kVectorState) return false;
+  return __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0 && (b & bit_AVX2) != 0;
+}
+
 bool HasWideVectors() {
-  static const bool wide = __builtin_cpu_supports("avx2");
+  static const bool wide = AskWideVectors();
   return wide;
 }
 
