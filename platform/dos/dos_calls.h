@@ -10,6 +10,18 @@ namespace dos {
 
 using Byte = std::uint8_t;
 
+// DOS and the BIOS are 16-bit code: they need not keep the upper halves of the 32-bit
+// registers, in which the compiled code keeps its values and pointers, and some video BIOSes,
+// and so DOS's console output that goes through them, do not. A pointer with a stray upper
+// half is an address past FFFFh, which a 386 in real mode refuses. So a request saves every
+// general register around its interrupt and gives back only the 16-bit results, written into
+// the saved set: `DOS_SAVED("int $0x21", DOS_RESULT_AX)`.
+#define DOS_SAVED(request, results) "pushal\n\t" request "\n\t" results "popal"
+#define DOS_RESULT_AX "movw %%ax, 28(%%esp)\n\t"
+#define DOS_RESULT_CX "movw %%cx, 24(%%esp)\n\t"
+#define DOS_RESULT_DX "movw %%dx, 20(%%esp)\n\t"
+#define DOS_RESULT_BX "movw %%bx, 16(%%esp)\n\t"
+
 inline constexpr std::uint16_t kStandardInput = 0;
 inline constexpr std::uint16_t kStandardOutput = 1;
 inline constexpr std::uint16_t kStandardError = 2;
@@ -52,7 +64,7 @@ inline std::uint16_t NearOffset(const void* position) {
 inline bool FileRequest(std::uint16_t function, std::uint16_t attributes, const Byte* path,
                         std::uint16_t& handle) {
   bool failed = false;
-  asm volatile("int $0x21"
+  asm volatile(DOS_SAVED("int $0x21", DOS_RESULT_AX)
                : "+a"(function), "=@ccc"(failed)
                : "c"(attributes), "d"(NearOffset(path))
                : "memory");
@@ -78,7 +90,10 @@ inline bool CreateFile(const Byte* path, std::uint16_t& handle) {
 // 3Eh.
 inline void CloseHandle(std::uint16_t handle) {
   std::uint16_t function = 0x3E00;
-  asm volatile("int $0x21" : "+a"(function) : "b"(handle) : "cc", "memory");
+  asm volatile(DOS_SAVED("int $0x21", DOS_RESULT_AX)
+               : "+a"(function)
+               : "b"(handle)
+               : "cc", "memory");
 }
 
 // A request that moves `size` bytes between a handle and the buffer at DS:DX; yes with the
@@ -86,7 +101,7 @@ inline void CloseHandle(std::uint16_t handle) {
 inline bool TransferRequest(std::uint16_t function, std::uint16_t handle, const Byte* buffer,
                             std::uint16_t size, std::uint16_t& count) {
   bool failed = false;
-  asm volatile("int $0x21"
+  asm volatile(DOS_SAVED("int $0x21", DOS_RESULT_AX)
                : "+a"(function), "=@ccc"(failed)
                : "b"(handle), "c"(size), "d"(NearOffset(buffer))
                : "memory");
@@ -114,7 +129,7 @@ inline bool Seek(std::uint16_t handle, Byte origin, std::uint32_t distance,
   auto result = static_cast<std::uint16_t>(0x4200 | origin);
   auto low = static_cast<std::uint16_t>(distance & 0xFFFF);
   bool failed = false;
-  asm volatile("int $0x21"
+  asm volatile(DOS_SAVED("int $0x21", DOS_RESULT_AX DOS_RESULT_DX)
                : "+a"(result), "+d"(low), "=@ccc"(failed)
                : "b"(handle), "c"(static_cast<std::uint16_t>(distance >> 16))
                : "memory");
@@ -133,7 +148,7 @@ inline bool SeekTo(std::uint16_t handle, std::uint32_t position) {
 inline bool GetAttributes(const Byte* path, std::uint16_t& attributes) {
   std::uint16_t result = 0x4300;
   bool failed = false;
-  asm volatile("int $0x21"
+  asm volatile(DOS_SAVED("int $0x21", DOS_RESULT_AX DOS_RESULT_CX)
                : "+a"(result), "=c"(attributes), "=@ccc"(failed)
                : "d"(NearOffset(path))
                : "memory");
@@ -145,7 +160,7 @@ inline bool IsDevice(std::uint16_t handle) {
   std::uint16_t result = 0x4400;
   std::uint16_t information = 0;
   bool failed = false;
-  asm volatile("int $0x21"
+  asm volatile(DOS_SAVED("int $0x21", DOS_RESULT_AX DOS_RESULT_DX)
                : "+a"(result), "=d"(information), "=@ccc"(failed)
                : "b"(handle)
                : "memory");
@@ -155,7 +170,7 @@ inline bool IsDevice(std::uint16_t handle) {
 // Interrupt 16h, function 00h: waits for a key and gives its character code.
 inline Byte ReadKey() {
   std::uint16_t key = 0;
-  asm volatile("int $0x16" : "+a"(key) : : "cc", "memory");
+  asm volatile(DOS_SAVED("int $0x16", DOS_RESULT_AX) : "+a"(key) : : "cc", "memory");
   return static_cast<Byte>(key & 0xFF);
 }
 

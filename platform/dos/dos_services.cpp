@@ -82,22 +82,32 @@ DosServices::DosServices() : segment_(CodeSegment()) {
 // its results there.
 void DosServices::DisplayOutput(Byte character) {
   std::uint16_t function = 0x0200;
-  asm volatile("int $0x21" : "+a"(function) : "d"(std::uint16_t{character}) : "cc", "memory");
+  asm volatile(DOS_SAVED("int $0x21", DOS_RESULT_AX)
+               : "+a"(function)
+               : "d"(std::uint16_t{character})
+               : "cc", "memory");
 }
 
 void DosServices::SelectDisk(Byte drive) {
   std::uint16_t function = 0x0E00;
-  asm volatile("int $0x21" : "+a"(function) : "d"(std::uint16_t{drive}) : "cc", "memory");
+  asm volatile(DOS_SAVED("int $0x21", DOS_RESULT_AX)
+               : "+a"(function)
+               : "d"(std::uint16_t{drive})
+               : "cc", "memory");
 }
 
 void DosServices::SetTransferAddress(Byte* area) {
   std::uint16_t function = 0x1A00;
-  asm volatile("int $0x21" : "+a"(function) : "d"(NearOffset(area)) : "cc", "memory");
+  asm volatile(DOS_SAVED("int $0x21", DOS_RESULT_AX)
+               : "+a"(function)
+               : "d"(NearOffset(area))
+               : "cc", "memory");
 }
 
 void DosServices::ResizeMemoryBlock(std::uint16_t segment, std::uint16_t paragraphs) {
   std::uint16_t function = 0x4A00;
-  asm volatile("pushw %%es\n\tmovw %2, %%es\n\tint $0x21\n\tpopw %%es"
+  asm volatile(DOS_SAVED("pushw %%es\n\tmovw %2, %%es\n\tint $0x21\n\tpopw %%es",
+                         DOS_RESULT_AX DOS_RESULT_BX)
                : "+a"(function), "+b"(paragraphs)
                : "r"(segment)
                : "cc", "memory");
@@ -151,7 +161,7 @@ void DosServices::Terminate(Byte returnCode) {
 // "not found" instead, and standard error says why unless a refused name has said so already.
 std::uint16_t DosServices::GetReturnCode() {
   std::uint16_t word = 0x4D00;
-  asm volatile("int $0x21" : "+a"(word) : : "cc", "memory");
+  asm volatile(DOS_SAVED("int $0x21", DOS_RESULT_AX) : "+a"(word) : : "cc", "memory");
   const starts::FetchOutcome outcome = starts_.TakeAtFetch();
   if (outcome.nothingRan && !outcome.alreadyReported) {
     WriteError("neither the program nor the command interpreter (COMSPEC) could be started\r\n");
@@ -163,7 +173,7 @@ std::uint16_t DosServices::GetReturnCode() {
 bool DosServices::FindFirst(const Byte* specification, Byte attributes) {
   std::uint16_t result = 0x4E00;
   bool failed = false;
-  asm volatile("int $0x21"
+  asm volatile(DOS_SAVED("int $0x21", DOS_RESULT_AX)
                : "+a"(result), "=@ccc"(failed)
                : "c"(std::uint16_t{attributes}), "d"(NearOffset(specification))
                : "memory");
@@ -190,14 +200,14 @@ void DosServices::ReportLimit(toolkit::Limit limit, const toolkit::Byte* head,
 bool DosServices::FindNext() {
   std::uint16_t result = 0x4F00;
   bool failed = false;
-  asm volatile("int $0x21" : "+a"(result), "=@ccc"(failed) : : "memory");
+  asm volatile(DOS_SAVED("int $0x21", DOS_RESULT_AX) : "+a"(result), "=@ccc"(failed) : : "memory");
   return !failed;
 }
 
-// Some BIOSes change BP while they scroll, so it is kept around every video request.
+// Some BIOSes change BP while they scroll; it is kept with the other registers.
 void DosServices::TeletypeOutput(Byte character) {
   auto function = static_cast<std::uint16_t>(0x0E00 | character);
-  asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
+  asm volatile(DOS_SAVED("int $0x10", "")
                : "+a"(function)
                : "b"(static_cast<std::uint16_t>(kBiosPage << 8 | kBiosColour))
                : "cc", "memory");
@@ -205,18 +215,18 @@ void DosServices::TeletypeOutput(Byte character) {
 
 Byte DosServices::GetVideoMode() {
   std::uint16_t result = 0x0F00;
-  asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp" : "+a"(result) : : "ebx", "cc", "memory");
+  asm volatile(DOS_SAVED("int $0x10", DOS_RESULT_AX) : "+a"(result) : : "cc", "memory");
   return static_cast<Byte>(result & 0xFF);
 }
 
 void DosServices::SetVideoMode(Byte mode) {
   std::uint16_t function = mode;
-  asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp" : "+a"(function) : : "cc", "memory");
+  asm volatile(DOS_SAVED("int $0x10", "") : "+a"(function) : : "cc", "memory");
 }
 
 void DosServices::SetCursorPosition(Byte page, Byte row, Byte column) {
   std::uint16_t function = 0x0200;
-  asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
+  asm volatile(DOS_SAVED("int $0x10", "")
                : "+a"(function)
                : "b"(static_cast<std::uint16_t>(page << 8)),
                  "d"(static_cast<std::uint16_t>(row << 8 | column))

@@ -16,7 +16,9 @@
 // vectors they chain to must be reachable through CS alone, so they are the one static data of
 // this program. A full record keeps its first 16 KiB. A kernel may send the console output of
 // 02h and 40h on through interrupt 10h; that output is recorded once, as DOS's, and the
-// handler returns DOS's flags, the carry among them.
+// handler returns DOS's flags, the carry among them. Every video request returns with the
+// upper halves of the 32-bit registers changed, as some BIOSes leave them: 16-bit code need
+// not keep them, so the programs under test must not rely on them.
 asm(R"(
   .section .bss
 capture_used: .word 0
@@ -68,7 +70,30 @@ capture_int10:
   callw capture_store
   popw %ax
 2:
-  ljmpw *%cs:capture_old10
+  pushfw
+  lcallw *%cs:capture_old10
+  roll $16, %eax
+  movw $0xDEAD, %ax
+  roll $16, %eax
+  roll $16, %ebx
+  movw $0xDEAD, %bx
+  roll $16, %ebx
+  roll $16, %ecx
+  movw $0xDEAD, %cx
+  roll $16, %ecx
+  roll $16, %edx
+  movw $0xDEAD, %dx
+  roll $16, %edx
+  roll $16, %esi
+  movw $0xDEAD, %si
+  roll $16, %esi
+  roll $16, %edi
+  movw $0xDEAD, %di
+  roll $16, %edi
+  roll $16, %ebp
+  movw $0xDEAD, %bp
+  roll $16, %ebp
+  iretw
   .globl capture_int21
 capture_int21:
   cmpb $0x02, %ah
