@@ -22,6 +22,7 @@ class TemporaryFolder {
     path_ = pattern;
   }
   ~TemporaryFolder() {
+    OpenUp(path_);
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
   }
@@ -60,6 +61,17 @@ class TemporaryFolder {
   }
 
  private:
+  // A test may leave a directory that its owner may not search or write; each is opened to
+  // the owner first, so that everything in it can be removed.
+  static void OpenUp(const std::filesystem::path& directory) {
+    chmod(directory.c_str(), 0700);
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(directory, error), end; !error && entry != end;
+         entry.increment(error)) {
+      if (entry->is_directory(error) && !entry->is_symlink(error)) OpenUp(entry->path());
+    }
+  }
+
   std::string path_;
 };
 
