@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "find/find_rules.h"
 #include "fuzz/property.h"
 #include "fuzz/recording_services.h"
-#include "platform/shared/find_rules.h"
 #include "toolkit/toolkit_state.h"
 #include "wordhunt/wordhunt.h"
 

@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "find/find_tail.h"
 #include "toolkit/console.h"
 #include "toolkit/enumeration.h"
-#include "toolkit/find_tail.h"
 #include "toolkit/frame.h"
 #include "toolkit/launcher.h"
 #include "toolkit/text.h"

@@ -22,7 +22,7 @@ foreach(tool ${PROJECT_TOOLS})
   add_com_program(${program} ${CMAKE_BINARY_DIR} ${tool}/main_dos.cpp)
   target_link_libraries(${program} PRIVATE ${tool}_tool)
 endforeach()
-add_com_program(FIND ${CMAKE_BINARY_DIR} platform/dos/programs/find.cpp)
+add_com_program(FIND ${CMAKE_BINARY_DIR} find/dos/find.cpp)
 add_com_program(INCHAR ${CMAKE_BINARY_DIR} platform/dos/programs/inchar.cpp)
 
 # The package, in the layout that DOS package managers such as FreeDOS's install: one ZIP

@@ -2,7 +2,7 @@
 #include "platform/dos/dos_services.h"
 
 #include "platform/dos/dos_calls.h"
-#include "platform/shared/limit_reason.h"
+#include "toolkit/limit_reason.h"
 
 // The paragraph-aligned top of the stack that the start-up code set, from the linker script.
 extern "C" toolkit::Byte __stack_top[];

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/shared/start_outcome.h"
+#include "platform/start_record/start_outcome.h"
 #include "toolkit/services.h"
 
 namespace dos {

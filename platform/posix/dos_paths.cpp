@@ -10,9 +10,9 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/dos_search/bytes.h"
 #include "platform/posix/host_directory.h"
 #include "platform/posix/short_names.h"
-#include "platform/shared/bytes.h"
 
 namespace posix {
 

@@ -12,10 +12,10 @@
 #include <optional>
 #include <utility>
 
+#include "platform/dos_search/bytes.h"
 #include "platform/posix/dos_paths.h"
 #include "platform/posix/host_directory.h"
 #include "platform/posix/short_names.h"
-#include "platform/shared/bytes.h"
 
 namespace posix {
 

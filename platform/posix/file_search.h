@@ -22,10 +22,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_search/search_record.h"
 #include "platform/posix/held_file.h"
 #include "platform/posix/host_directory.h"
 #include "platform/posix/read_ahead.h"
-#include "platform/shared/search_record.h"
 #include "toolkit/services.h"
 
 namespace posix {

@@ -11,7 +11,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "platform/shared/bytes.h"
+#include "platform/dos_search/bytes.h"
 
 namespace posix {
 

@@ -11,7 +11,7 @@
 #include <csignal>
 #include <utility>
 
-#include "platform/shared/tail_words.h"
+#include "find/tail_words.h"
 
 extern char** environ;
 

@@ -15,8 +15,8 @@
 #include "platform/posix/name_record.h"
 #include "platform/posix/short_path.h"
 #include "platform/posix/start_up.h"
-#include "platform/shared/limit_reason.h"
-#include "platform/shared/service_trace.h"
+#include "platform/trace/service_trace.h"
+#include "toolkit/limit_reason.h"
 
 namespace posix {
 

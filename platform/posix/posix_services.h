@@ -14,7 +14,7 @@
 #include "platform/posix/file_search.h"
 #include "platform/posix/host_directory.h"
 #include "platform/posix/host_process.h"
-#include "platform/shared/start_outcome.h"
+#include "platform/start_record/start_outcome.h"
 #include "toolkit/services.h"
 
 namespace posix {

@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/posix/builtins/word_search.h"
+#include "find/posix/word_search.h"
 #include "platform/posix/host_directory.h"
 
 namespace posix {

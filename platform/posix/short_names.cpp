@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "platform/shared/bytes.h"
+#include "platform/dos_search/bytes.h"
 
 namespace posix {
 

@@ -1,7 +1,7 @@
 // Simulated PC. Names, paths and directories of the simulated disks.
 #include <algorithm>
 
-#include "platform/shared/bytes.h"
+#include "platform/dos_search/bytes.h"
 #include "platform/simulated/machine.h"
 
 namespace simulated {

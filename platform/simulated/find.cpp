@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/shared/bytes.h"
-#include "platform/shared/search_record.h"
+#include "platform/dos_search/bytes.h"
+#include "platform/dos_search/search_record.h"
 #include "platform/simulated/machine.h"
 
 namespace simulated {

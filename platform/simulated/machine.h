@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/shared/search_record.h"
+#include "platform/dos_search/search_record.h"
 #include "platform/simulated/simulated_pc.h"
 
 namespace simulated {

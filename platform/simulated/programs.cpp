@@ -1,7 +1,7 @@
 // Simulated PC. Loading a program as DOS's load-and-execute does, and running it to its end.
 #include <algorithm>
 
-#include "platform/shared/bytes.h"
+#include "platform/dos_search/bytes.h"
 #include "platform/simulated/machine.h"
 #include "platform/simulated/program_services.h"
 

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/shared/limit_reason.h"
-#include "platform/shared/service_trace.h"
 #include "platform/simulated/program_services.h"
+#include "platform/trace/service_trace.h"
+#include "toolkit/limit_reason.h"
 
 namespace simulated {
 

@@ -3,7 +3,7 @@
 
 #include <stdexcept>
 
-#include "platform/shared/bytes.h"
+#include "platform/dos_search/bytes.h"
 #include "platform/simulated/machine.h"
 #include "platform/simulated/program_services.h"
 

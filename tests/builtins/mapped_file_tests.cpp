@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/posix/builtins/mapped_file.h"
+#include "find/posix/mapped_file.h"
 #include "support/temporary_folder.h"
 
 namespace posix {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/posix/builtins/word_search.h"
+#include "find/posix/word_search.h"
 
 namespace {
 

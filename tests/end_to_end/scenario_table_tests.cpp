@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "end_to_end/run_tool.h"
-#include "platform/shared/find_rules.h"
+#include "find/find_rules.h"
 #include "platform/simulated/simulated_pc.h"
 #include "support/simulated_record.h"
 #include "support/temporary_folder.h"

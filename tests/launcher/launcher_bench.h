@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/shared/service_trace.h"
 #include "platform/simulated/simulated_pc.h"
+#include "platform/trace/service_trace.h"
 #include "support/dos_text.h"
 #include "support/simulated_record.h"
 #include "toolkit/frame.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/posix/posix_services.h"
-#include "platform/shared/service_trace.h"
+#include "platform/trace/service_trace.h"
 #include "posix/host_folder.h"
 #include "support/dos_text.h"
 #include "toolkit/toolkit_state.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/shared/find_rules.h"
+#include "find/find_rules.h"
+#include "find/find_tail.h"
 #include "support/dos_text.h"
-#include "toolkit/find_tail.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Portable. How a file name is written in the command tail of the text search FIND.
-#include "toolkit/find_tail.h"
+#include "find/find_tail.h"
 
 namespace toolkit {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "find/find_rules.h"
 #include "platform/dos/dos_calls.h"
-#include "platform/shared/find_rules.h"
 
 namespace {
 

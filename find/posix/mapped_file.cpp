@@ -1,5 +1,5 @@
 // POSIX only. Mapping windows of a file, safe against the file shrinking under them.
-#include "platform/posix/builtins/mapped_file.h"
+#include "find/posix/mapped_file.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -1,9 +1,9 @@
 // Simulated PC and POSIX. DOS's find record in the transfer area and the 11-byte names it matches.
-#include "platform/shared/search_record.h"
+#include "platform/dos_search/search_record.h"
 
 #include <algorithm>
 
-#include "platform/shared/bytes.h"
+#include "platform/dos_search/bytes.h"
 
 namespace dos {
 

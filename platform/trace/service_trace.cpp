@@ -1,5 +1,5 @@
 // Simulated PC and POSIX. The one-line texts in which both record service calls.
-#include "platform/shared/service_trace.h"
+#include "platform/trace/service_trace.h"
 
 #include <cstdio>
 

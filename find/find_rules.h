@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/shared/tail_words.h"
+#include "find/tail_words.h"
 
 namespace find_rules {
 

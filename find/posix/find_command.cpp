@@ -18,12 +18,12 @@
 #include <string_view>
 #include <vector>
 
+#include "find/find_rules.h"
+#include "find/posix/mapped_file.h"
+#include "find/posix/word_search.h"
 #include "platform/posix/builtins/builtins.h"
-#include "platform/posix/builtins/mapped_file.h"
-#include "platform/posix/builtins/word_search.h"
 #include "platform/posix/console_output.h"
 #include "platform/posix/dos_paths.h"
-#include "platform/shared/find_rules.h"
 
 namespace posix {
 
