@@ -108,6 +108,20 @@ ProcessEnd SpawnAndWait(const std::string& hostPath, const std::vector<std::stri
   return {ProcessEnd::Kind::kExited, WEXITSTATUS(status)};
 }
 
+void EndBySignal(int signal) {
+  struct sigaction current {};
+  if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+    return;
+  }
+  std::signal(signal, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+  _exit(128 + signal);
+}
+
 struct IgnoreInterruptsWhileChildRuns::Saved {
   struct sigaction interrupt {};
   struct sigaction quit {};

@@ -39,6 +39,10 @@ ProcessEnd SpawnAndWait(const std::string& hostPath, const std::vector<std::stri
                         const std::function<void()>& started = {},
                         char* const* environment = nullptr);
 
+// Ends this process by `signal` as the signal itself would have: its default action back,
+// unblocked, raised. Returns only when the caller made this process ignore that signal.
+void EndBySignal(int signal);
+
 // While alive, SIGINT and SIGQUIT are ignored by this process, so that Ctrl-C ends the child
 // and the tool goes on; the earlier dispositions come back when it ends.
 class IgnoreInterruptsWhileChildRuns {

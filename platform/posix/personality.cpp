@@ -176,6 +176,7 @@ int RunCall(const ToolCall& call) {
   PosixServices services(tail.text, environ, std::getenv("DOSTRACE"), STDOUT_FILENO, toolName);
   call.mainRoutine(services);
   services.FlushOutput();
+  services.EndIfInterrupted();
   return services.ExitStatus();
 }
 

@@ -145,6 +145,8 @@ void PosixServices::ResizeMemoryBlock(std::uint16_t, std::uint16_t paragraphs) {
 // has failed, so that nested tools sharing the trace file read in the order things happened:
 // the trace stays locked from before the start until the line is written.
 bool PosixServices::LoadAndExecute(const Byte* path, const toolkit::ExecParameterBlock& block) {
+  // The user interrupted the last child: the run starts no further one.
+  EndIfInterrupted();
   // The note captures two pointers only, which the function holds without allocating: WORDHUNT
   // makes three requests per file.
   struct Request {
@@ -190,8 +192,17 @@ bool PosixServices::Execute(const Byte* path, const toolkit::ExecParameterBlock&
   }
   // A start that failed leaves the return code as it was, as under DOS.
   if (end.kind == ProcessEnd::Kind::kNotStarted) return false;
+  if (end.kind == ProcessEnd::Kind::kSignalled && (end.value == SIGINT || end.value == SIGQUIT)) {
+    interruptedBy_ = end.value;
+  }
   returnCode_ = ReturnCodeWord(end);
   return true;
+}
+
+void PosixServices::EndIfInterrupted() {
+  if (interruptedBy_ == 0) return;
+  console_.Flush();
+  EndBySignal(interruptedBy_);
 }
 
 int PosixServices::ExitStatus() const {

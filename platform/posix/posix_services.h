@@ -66,6 +66,11 @@ class PosixServices final : public toolkit::Services {
   // reported, nothing started, or work that a built-in command could not do.
   int ExitStatus() const;
   void FlushOutput() { console_.Flush(); }
+  // After a child that Ctrl-C or Ctrl-\ ended, ends this process by the same signal, its output
+  // flushed, as a shell expects of a program that waited through the signal; the caller calls
+  // it once its own report is out. Returns when no child ended so, or when this process was
+  // started with that signal ignored.
+  void EndIfInterrupted();
   char CurrentDrive() const { return currentDrive_; }
   // The directories as this program's run has seen them.
   DirectoryCache& Directories() { return directories_; }
@@ -92,6 +97,7 @@ class PosixServices final : public toolkit::Services {
   std::string toolName_;
   starts::StartOutcome starts_;  // since the last get-return-code
   bool workNotDone_ = false;
+  int interruptedBy_ = 0;  // SIGINT or SIGQUIT, when it ended a child
 };
 
 }  // namespace posix

@@ -129,7 +129,8 @@ TEST(Tellexit, ReportsTheCodeOfAProgramReachedInEveryWay) {
   for (const Case& c : cases) {
     const ToolRun run = RunTool(kTellexit, {c.name}, folder.Path(), PlainEnvironment(bin));
     EXPECT_EQ(run.standardOutput, ResultLine(c.name, c.code)) << c.name;
-    EXPECT_EQ(run.exitStatus, 0) << c.name;
+    // After its line, a tellexit whose child Ctrl-C ended ends by the same signal.
+    EXPECT_EQ(run.exitStatus, c.name == "interrupted" ? -1 : 0) << c.name;
   }
 }
 

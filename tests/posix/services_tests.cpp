@@ -79,10 +79,14 @@ TEST(LoadAndExecute, AChildEndedBySignalGivesItsTerminationType) {
   folder.Write("terminated", "#!/bin/sh\nkill -TERM $$\nexit 9\n", 0755);
   PosixServices dos("", std::string(1, '\0'), nullptr);
   EmptyRequest request;
-  ASSERT_TRUE(dos.LoadAndExecute(AsText(folder.DosPath() + "interrupted"), request.block));
-  EXPECT_EQ(dos.GetReturnCode(), 0x0100);
   ASSERT_TRUE(dos.LoadAndExecute(AsText(folder.DosPath() + "terminated"), request.block));
   EXPECT_EQ(dos.GetReturnCode(), 0x020F);
+  ASSERT_TRUE(dos.LoadAndExecute(AsText(folder.DosPath() + "interrupted"), request.block));
+  EXPECT_EQ(dos.GetReturnCode(), 0x0100);
+  // The user interrupted that child: the run starts no further one and ends by the signal, as
+  // WORDHUNT does before its next FIND.
+  EXPECT_EXIT(dos.LoadAndExecute(AsText(folder.DosPath() + "terminated"), request.block),
+              testing::KilledBySignal(SIGINT), "");
 }
 
 TEST(SelectDisk, OnlyCAndZAreDrives) {

@@ -1,8 +1,10 @@
 // POSIX only. INCHAR, the key reader of the system drive: waits for one key and ends with its
 // code, the example command of TELLEXIT's usage. On a terminal it reads the key without echo or
 // line editing and puts the terminal back as it found it on every way out: Ctrl-C or Ctrl-\ end
-// the wait as an interrupted command, and SIGTERM or SIGHUP end the tool by that signal once the
-// terminal is back. From a pipe or a file it reads one byte; the end of the input gives 0.
+// the wait as an interrupted command, SIGTERM or SIGHUP end the tool by that signal once the
+// terminal is back, and Ctrl-Z stops it with the terminal given back, as a full-screen program
+// does, and sets INCHAR's mode again once it goes on. From a pipe or a file it reads one byte;
+// the end of the input gives 0.
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -32,14 +34,16 @@ ProcessEnd ReadOneByte(int fd) {
   return KeyEnd(got == 1 ? key : 0);
 }
 
-// The signals that end the wait for the key: the two interrupts, and SIGTERM and SIGHUP unless
-// the caller made this process ignore them.
-sigset_t WaitEndingSignals() {
+// The signals that the wait for the key takes: the two interrupts, and SIGTERM and SIGHUP
+// unless the caller made this process ignore them, which end it; SIGTSTP unless ignored, which
+// stops it with the terminal given back; SIGCONT, after which the key is read as before.
+sigset_t WaitSignals() {
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGQUIT);
-  for (const int ending : {SIGTERM, SIGHUP}) {
+  sigaddset(&signals, SIGCONT);
+  for (const int ending : {SIGTERM, SIGHUP, SIGTSTP}) {
     struct sigaction current {};
     if (sigaction(ending, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
       sigaddset(&signals, ending);
@@ -52,12 +56,23 @@ bool IsInterrupt(int signal) {
   return signal == SIGINT || signal == SIGQUIT;
 }
 
-// Ends the process by `signal`, as it would have ended had the signal not been held back.
-[[noreturn]] void EndBySignal(int signal) {
-  std::signal(signal, SIG_DFL);
-  raise(signal);
-  _exit(128 + signal);
+// Stops this process as SIGTSTP's default action would have: the signal, held back while the
+// key is awaited, is raised again and let through for a moment. Returns once the process goes
+// on.
+void StopAsAsked() {
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  raise(SIGTSTP);
+  pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 }
+
+struct TakenSignals {
+  int ending = 0;        // the signal that ends the wait, if one came
+  bool stop = false;     // SIGTSTP came
+  bool resumed = false;  // SIGCONT came
+};
 
 // While alive, the signals that end the wait are blocked and arrive through a descriptor
 // instead, so the wait for the key can see them without a handler; the earlier mask comes
@@ -65,7 +80,7 @@ bool IsInterrupt(int signal) {
 class InterruptsAsDescriptor {
  public:
   InterruptsAsDescriptor() {
-    const sigset_t interrupts = WaitEndingSignals();
+    const sigset_t interrupts = WaitSignals();
     masked_ = pthread_sigmask(SIG_BLOCK, &interrupts, &savedMask_) == 0;
     if (masked_) {
       fd_ = signalfd(-1, &interrupts, SFD_NONBLOCK | SFD_CLOEXEC);
@@ -84,17 +99,23 @@ class InterruptsAsDescriptor {
 
   int fd() const { return fd_; }
 
-  // The first signal that arrived, unless one that ends the tool came too, which outranks an
-  // interrupt; the others that are pending are taken as well, so that none of them ends the
-  // tool after the mask comes back.
-  int TakeSignals() const {
-    int chosen = 0;
+  // What the pending signals ask for: the first that ends the wait, unless one that ends the
+  // tool came too, which outranks an interrupt; a stop; a continue. All of them are taken, so
+  // that none of them acts again after the mask comes back.
+  TakenSignals TakeSignals() const {
+    TakenSignals taken;
     signalfd_siginfo information{};
     while (read(fd_, &information, sizeof information) == sizeof information) {
-      const int taken = static_cast<int>(information.ssi_signo);
-      if (chosen == 0 || (IsInterrupt(chosen) && !IsInterrupt(taken))) chosen = taken;
+      const int signal = static_cast<int>(information.ssi_signo);
+      if (signal == SIGTSTP) {
+        taken.stop = true;
+      } else if (signal == SIGCONT) {
+        taken.resumed = true;
+      } else if (taken.ending == 0 || (IsInterrupt(taken.ending) && !IsInterrupt(signal))) {
+        taken.ending = signal;
+      }
     }
-    return chosen;
+    return taken;
   }
 
  private:
@@ -103,24 +124,29 @@ class InterruptsAsDescriptor {
   int fd_ = -1;
 };
 
-// Puts the terminal back as it was on every way out.
+// Reads keys without echo or line editing while alive, and puts the terminal back as it was on
+// every way out; in between it gives the terminal back for a stop and takes it again after.
 class RawKeyboard {
  public:
-  RawKeyboard(int fd, const termios& saved) : fd_(fd), saved_(saved) {
-    termios raw = saved;
-    // Ctrl-C and Ctrl-\ keep their meaning, so that the wait can be interrupted.
-    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(fd_, TCSANOW, &raw);
+  RawKeyboard(int fd, const termios& saved) : fd_(fd), saved_(saved), raw_(saved) {
+    // Ctrl-C, Ctrl-\ and Ctrl-Z keep their meaning, so that the wait can be interrupted or
+    // stopped.
+    raw_.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw_.c_cc[VMIN] = 1;
+    raw_.c_cc[VTIME] = 0;
+    TakeAgain();
   }
-  ~RawKeyboard() { tcsetattr(fd_, TCSANOW, &saved_); }
+  ~RawKeyboard() { GiveBack(); }
   RawKeyboard(const RawKeyboard&) = delete;
   RawKeyboard& operator=(const RawKeyboard&) = delete;
+
+  void GiveBack() const { tcsetattr(fd_, TCSANOW, &saved_); }
+  void TakeAgain() const { tcsetattr(fd_, TCSANOW, &raw_); }
 
  private:
   int fd_;
   termios saved_;
+  termios raw_;
 };
 
 ProcessEnd ReadOneKey(int fd, const termios& saved) {
@@ -138,8 +164,18 @@ ProcessEnd ReadOneKey(int fd, const termios& saved) {
       return KeyEnd(0);
     }
     if (waits[1].revents != 0) {
-      if (const int interruption = interrupts.TakeSignals(); interruption != 0) {
-        return {ProcessEnd::Kind::kSignalled, interruption};
+      const TakenSignals taken = interrupts.TakeSignals();
+      if (taken.ending != 0) {
+        return {ProcessEnd::Kind::kSignalled, taken.ending};
+      }
+      // A stop leaves the terminal as the shell expects it; the shell may change it while the
+      // job is stopped, so INCHAR's mode is set again once it goes on.
+      if (taken.stop) {
+        keyboard.GiveBack();
+        StopAsAsked();
+      }
+      if (taken.stop || taken.resumed) {
+        keyboard.TakeAgain();
       }
     }
     if (waits[0].revents != 0) {
