@@ -28,7 +28,9 @@ find_file(WORDHUNT_DOS_LTO_PLUGIN LLVMgold.so PATHS ${WORDHUNT_DOS_RESOURCE_DIR}
   NO_DEFAULT_PATH REQUIRED)
 find_program(CMAKE_AR NAMES llvm-ar llvm-ar-14 REQUIRED)
 find_program(CMAKE_RANLIB NAMES llvm-ranlib llvm-ranlib-14 REQUIRED)
-string(APPEND CMAKE_CXX_FLAGS_INIT " -flto -fwhole-program-vtables -fvisibility=hidden")
+# With the whole program in view, the virtual functions that no call reaches are left out too.
+string(APPEND CMAKE_CXX_FLAGS_INIT
+  " -flto -fwhole-program-vtables -fvirtual-function-elimination -fvisibility=hidden")
 
 # The linker drops unused sections only from an ELF image; the .COM file is its bytes alone,
 # which objcopy takes out (see add_com_program).

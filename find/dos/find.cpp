@@ -13,6 +13,7 @@
 namespace {
 
 using dos::Byte;
+using namespace std::string_view_literals;  // a literal's length is known when it is compiled
 
 constexpr std::uint16_t kReadSize = 2048;
 constexpr std::uint16_t kOutputSize = 512;
@@ -21,7 +22,7 @@ constexpr std::uint16_t kDirectoryAttribute = 0x10;
 constexpr int kWriteFailedStatus = 1;
 
 // DOS's error codes of a failed open, as the Linux FIND words them.
-std::string_view OpenFailureReason(std::uint16_t error) {
+const char* OpenFailureReason(std::uint16_t error) {
   switch (error) {
     case 2:
     case 3:
@@ -35,7 +36,8 @@ std::string_view OpenFailureReason(std::uint16_t error) {
   }
 }
 
-void WriteError(std::string_view text) {
+// One routine writes every text on standard error, rather than a request at each.
+[[gnu::noinline]] void WriteError(std::string_view text) {
   dos::WriteHandle(dos::kStandardError, reinterpret_cast<const Byte*>(text.data()),
                    static_cast<std::uint16_t>(text.size()));
 }
@@ -65,7 +67,7 @@ class Output {
   }
   void Flush() {
     if (used_ != 0 && !dos::WriteHandle(dos::kStandardOutput, buffer_.data(), used_)) {
-      WriteError("write error on standard output: disk full\r\n");
+      WriteError("write error on standard output: disk full\r\n"sv);
       dos::Exit(kWriteFailedStatus);
     }
     used_ = 0;
@@ -82,25 +84,26 @@ class Output {
   bool heldReturn_ = false;
 };
 
-void ReportProblem(Output& output, std::string_view name, std::string_view reason) {
+// `reason` is a text of FIND's own, ended by a NUL.
+void ReportProblem(Output& output, std::string_view name, const char* reason) {
   // Standard output first, so that the console shows both streams in order.
   output.Flush();
-  WriteError("FIND: ");
+  WriteError("FIND: "sv);
   WriteError(name);
-  WriteError(": ");
+  WriteError(": "sv);
   WriteError(reason);
-  WriteError("\r\n");
+  WriteError("\r\n"sv);
 }
 
 // The word with its failure table, so that a match is followed byte by byte across reads.
 class WordMatcher {
  public:
   explicit WordMatcher(std::string_view word) : word_(word) {
-    std::size_t matched = 0;
-    for (std::size_t i = 1; i < word_.size(); ++i) {
+    Byte matched = 0;
+    for (Byte i = 1; i < word_.size(); ++i) {
       while (matched != 0 && word_[i] != word_[matched]) matched = fallback_[matched - 1];
       if (word_[i] == word_[matched]) ++matched;
-      fallback_[i] = static_cast<Byte>(matched);
+      fallback_[i] = matched;
     }
   }
   // Yes when the byte completes the word.
@@ -117,12 +120,12 @@ class WordMatcher {
  private:
   std::string_view word_;
   std::array<Byte, kLongestWord> fallback_{};
-  std::size_t matched_ = 0;
+  Byte matched_ = 0;  // the word is at most 126 bytes long
 };
 
 struct ScanResult {
   bool lineFound = false;
-  std::string_view failure;  // empty when the source was read to its end
+  const char* failure = nullptr;  // none when the source was read to its end
 };
 
 // Searches one source after another with the same buffer.
@@ -247,7 +250,7 @@ ScanResult LineScanner::Scan(std::uint16_t handle, std::string_view name) {
       } else if (!PrintLostHead(handle, lineStart_, bufferStart) ||
                  !dos::SeekTo(handle, bufferStart + size)) {
         output_.EndUnfinishedLine();
-        result.failure = find_rules::kLongLineReason;
+        result.failure = find_rules::kLongLineReason.data();
         return result;
       }
       at = PrintUpToLineEnd(from, size);
@@ -279,14 +282,14 @@ bool SearchNamedFile(LineScanner& scanner, Output& output, const PathText& path,
   }
   // A device may never end.
   if (dos::IsDevice(handle)) {
-    ReportProblem(output, name, find_rules::kDeviceReason);
+    ReportProblem(output, name, find_rules::kDeviceReason.data());
     dos::CloseHandle(handle);
     return false;
   }
   const ScanResult result = scanner.Scan(handle, name);
   dos::CloseHandle(handle);
   lineFound = lineFound || result.lineFound;
-  if (!result.failure.empty()) {
+  if (result.failure != nullptr) {
     ReportProblem(output, name, result.failure);
     return false;
   }
@@ -296,10 +299,8 @@ bool SearchNamedFile(LineScanner& scanner, Output& output, const PathText& path,
 // The tail's text as DOS left it in the PSP, read before anything else is written.
 std::string_view TailText(std::array<Byte, 128>& tail) {
   const Byte length = dos::ReadFarByte(dos::CodeSegment(), 0x80);
-  const std::size_t count = length > 126 ? 126 : length;
-  for (std::uint16_t i = 0; i < count; ++i) {
-    tail[i] = dos::ReadFarByte(dos::CodeSegment(), static_cast<std::uint16_t>(0x81 + i));
-  }
+  const std::uint16_t count = length > 126 ? 126 : length;
+  dos::CopyFromFar(dos::CodeSegment(), 0x81, tail.data(), count);
   return {reinterpret_cast<const char*>(tail.data()), count};
 }
 
@@ -308,7 +309,7 @@ int RunFind() {
   const find_rules::FindTail request = find_rules::SplitFindTail(TailText(tail));
   if (!request.word) {
     WriteError(find_rules::kUsage.substr(0, find_rules::kUsage.size() - 1));
-    WriteError("\r\n");
+    WriteError("\r\n"sv);
     return find_rules::kTrouble;
   }
   Output output;
@@ -331,7 +332,7 @@ int RunFind() {
     // Without files, FIND filters its standard input, as a DOS filter does.
     const ScanResult result = scanner.Scan(dos::kStandardInput, {});
     lineFound = result.lineFound;
-    if (!result.failure.empty()) {
+    if (result.failure != nullptr) {
       ReportProblem(output, find_rules::kStandardInputName, result.failure);
       trouble = true;
     }

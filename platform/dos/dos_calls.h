@@ -123,9 +123,10 @@ inline bool WriteHandle(std::uint16_t handle, const Byte* from, std::uint16_t si
 }
 
 // 42h: moves the file position by `distance` from the start (0), the current position (1) or
-// the end (2) and gives the new position; no when DOS refused.
-inline bool Seek(std::uint16_t handle, Byte origin, std::uint32_t distance,
-                 std::uint32_t& position) {
+// the end (2) and gives the new position; no when DOS refused. Always inline: where the
+// origin and the distance are constants, the request is a few loads of registers.
+[[gnu::always_inline]] inline bool Seek(std::uint16_t handle, Byte origin, std::uint32_t distance,
+                                        std::uint32_t& position) {
   auto result = static_cast<std::uint16_t>(0x4200 | origin);
   auto low = static_cast<std::uint16_t>(distance & 0xFFFF);
   bool failed = false;

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Real DOS. Each program, the tools of the build's list, FIND and INCHAR, fits in 8 KiB.
+# Real DOS. Each program, the tools of the build's list, FIND and INCHAR, fits in 8 KiB; FIND,
+# which has reached its goal of the size benchmark (bench/dos_sizes.sh), is held to it.
 set -uo pipefail
+declare -A limit=([FIND]=4096)
 passed=0
 failed=0
 for program in $(tr a-z A-Z < "$1/tools.txt") FIND INCHAR; do
+  most=${limit[$program]:-8192}
   size=$(stat -c %s "$1/$program.COM" 2>/dev/null || echo missing)
-  if [ "$size" != missing ] && [ "$size" -le 8192 ]; then
+  if [ "$size" != missing ] && [ "$size" -le "$most" ]; then
     passed=$((passed + 1))
   else
     failed=$((failed + 1))
-    echo "FAILED: $program.COM is $size bytes, over 8 KiB"
+    echo "FAILED: $program.COM is $size bytes, over $most"
   fi
 done
 echo "$passed passed, $failed failed"
