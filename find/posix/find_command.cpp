@@ -20,6 +20,7 @@
 
 #include "find/find_rules.h"
 #include "find/posix/mapped_file.h"
+#include "find/posix/parallel_lines.h"
 #include "find/posix/word_search.h"
 #include "platform/posix/builtins/builtins.h"
 #include "platform/posix/console_output.h"
@@ -87,12 +88,16 @@ class LineScanner {
  public:
   // `storage` holds kStorageSize bytes; a regular file of at least `mapWindow` bytes is mapped
   // that many bytes at a time.
-  LineScanner(std::string_view word, ConsoleOutput& output, char* storage, std::size_t mapWindow)
+  // A regular file of at least `parallelFrom` bytes is searched on several threads when the
+  // machine has several cores.
+  LineScanner(std::string_view word, ConsoleOutput& output, char* storage, std::size_t mapWindow,
+              std::size_t parallelFrom)
       : pattern_(PrepareWord(word)),
         searchable_(word.find('\n') == std::string_view::npos),
         output_(output),
         readArea_(AlignedReadArea(storage)),
-        mapWindow_(std::max(mapWindow, kSmallestWindow)) {}
+        mapWindow_(std::max(mapWindow, kSmallestWindow)),
+        parallelFrom_(parallelFrom) {}
 
   static constexpr std::size_t kStorageSize = kPageSize + kCarryRoom + kReadSize;
 
@@ -133,6 +138,7 @@ class LineScanner {
   ConsoleOutput& output_;
   char* readArea_;  // kReadSize bytes; kCarryRoom bytes in front of it are ours
   std::size_t mapWindow_;
+  std::size_t parallelFrom_;
   // A mapped window leaves the part of a line to carry where it is: the next window maps it again.
   bool carryInPlace_ = false;
 
@@ -356,7 +362,27 @@ ScanResult LineScanner::Scan(int fd, std::string_view header, off_t knownSize) {
   Reset();
   off_t readSoFar = 0;
   bool headerDue = true;
-  if (knownSize >= static_cast<off_t>(mapWindow_)) {
+  // Searched on several threads, the whole lines leave what follows the last of them, and what
+  // the file gained since, to the reads below.
+  ParallelLines lines;
+  if (searchable_ && knownSize >= 0 && static_cast<std::size_t>(knownSize) >= parallelFrom_) {
+    lines = SearchLinesInParallel(fd, knownSize, pattern_, header,
+                                  [this](std::string_view text) { output_.Write(text); });
+  }
+  if (lines.used) {
+    result.lineFound = lines.lineFound;
+    if (lines.failure) {
+      result.failure = lines.failure;
+      return result;
+    }
+    if (lseek(fd, lines.searched, SEEK_SET) != lines.searched) {
+      result.failure = errno;
+      return result;
+    }
+    bufferOffset_ = lines.searched;
+    readSoFar = lines.searched;
+    headerDue = false;
+  } else if (knownSize >= static_cast<off_t>(mapWindow_)) {
     const MapOutcome outcome = ScanMapped(fd, header, knownSize, result);
     if (outcome == MapOutcome::kFailed) {
       return result;
@@ -616,7 +642,8 @@ ProcessEnd FindCommand(BuiltinContext& context, std::string_view tailText) {
     return {ProcessEnd::Kind::kExited, kTrouble};
   }
   ConsoleOutput& output = context.output;
-  LineScanner scanner(*request.word, output, FindStorage(context), context.findMapWindow);
+  LineScanner scanner(*request.word, output, FindStorage(context), context.findMapWindow,
+                      context.findParallelFrom);
   const OutputTarget& outputFile = StandardOutputTarget(context);
   bool lineFound = false;
   bool trouble = false;

@@ -34,12 +34,18 @@ constexpr std::size_t kReadSize = 256 * 1024;
 constexpr std::size_t kMapEveryLargeFile = 1;
 constexpr std::size_t kReadEveryFile = SIZE_MAX;
 
+// FIND searches a regular file of at least this size on several threads (where the machine has
+// several cores), or never does.
+constexpr std::size_t kEveryFileOnThreads = 0;
+constexpr std::size_t kOneThread = SIZE_MAX;
+
 CapturedRun Find(const std::string& tail, const std::string& input = {},
-                 std::size_t mapWindow = kReadEveryFile) {
+                 std::size_t mapWindow = kReadEveryFile, std::size_t parallelFrom = kOneThread) {
   return RunCaptured(
       [&] {
         ProgramShare program;
         program.context.findMapWindow = mapWindow;
+        program.context.findParallelFrom = parallelFrom;
         return FindCommand(program.context, tail);
       },
       input);
@@ -376,14 +382,17 @@ TEST(FindCommandTest, AWordThatAReadBoundaryCutsAtEveryPlaceIsFound) {
   }
 }
 
-// Random mixtures of short and very long lines, line ends and hits, read and mapped.
+// Random mixtures of short and very long lines, line ends and hits, read, mapped, and cut into
+// pieces for several threads: the first seed makes short lines only, over several pieces, and
+// ends in a line without a line feed; a long line where the file would be cut leaves it whole.
 TEST(FindCommandTest, GeneratedFilesMatchAPlainLineSplit) {
   for (unsigned seed = 1; seed <= 6; ++seed) {
     std::mt19937 random(seed);
     const std::string word = seed % 2 == 0 ? "ab" : "key\"word";
+    const bool shortLines = seed == 1;
     std::string contents;
-    while (contents.size() < 2 * kReadSize + seed * 100000) {
-      const bool longLine = random() % 16 == 0;
+    while (contents.size() < (shortLines ? 14 * kReadSize : 2 * kReadSize + seed * seed * 100000)) {
+      const bool longLine = !shortLines && random() % 16 == 0;
       const std::size_t length = longLine ? random() % (kReadSize * 2) : random() % 90;
       std::string line;
       for (std::size_t i = 0; i < length; ++i) {
@@ -395,16 +404,21 @@ TEST(FindCommandTest, GeneratedFilesMatchAPlainLineSplit) {
       contents += line;
       contents += random() % 4 == 0 ? "\r\n" : "\n";
     }
-    if (seed % 3 == 0) {
+    if (seed % 3 == 0 || shortLines) {
       contents.pop_back();
+      contents += word;
     }
     TemporaryFolder folder;
     const std::string file = folder.Write("mix.bin", contents);
+    const std::string expected = Header(file) + ExpectedLines(contents, word);
     for (const std::size_t window : {kReadEveryFile, kMapEveryLargeFile}) {
       const CapturedRun run = Find("\"" + word + "\" " + file, {}, window);
-      EXPECT_TRUE(run.standardOutput == Header(file) + ExpectedLines(contents, word))
-          << seed << " " << window;
+      EXPECT_TRUE(run.standardOutput == expected) << seed << " " << window;
     }
+    const CapturedRun threads =
+        Find("\"" + word + "\" " + file, {}, kReadEveryFile, kEveryFileOnThreads);
+    EXPECT_TRUE(threads.standardOutput == expected) << seed << " on threads";
+    EXPECT_EQ(threads.end.value, expected == Header(file) ? 1 : 0) << seed;
   }
 }
 

@@ -40,6 +40,10 @@ struct BuiltinContext {
   // FIND maps a regular file of at least this many bytes, this many at a time, and reads a
   // smaller one; so no more of a large file is in memory than this.
   std::size_t findMapWindow = 16 * 1024 * 1024;
+  // On a machine of several cores FIND searches a regular file of at least this many bytes on
+  // several threads, a piece of about a megabyte each, a few pieces per thread ahead of the
+  // one printed.
+  std::size_t findParallelFrom = 32 * 1024 * 1024;
   // The file that the program's last find-next delivered; closed when the context goes.
   HeldFile heldFile{};
   // Set once a built-in command has named on standard error work that it could not do (a file
