@@ -24,6 +24,7 @@
 #include "find/posix/word_search.h"
 #include "platform/posix/builtins/builtins.h"
 #include "platform/posix/console_output.h"
+#include "platform/posix/control_characters.h"
 #include "platform/posix/dos_paths.h"
 
 namespace posix {
@@ -430,7 +431,7 @@ void ReportProblem(ConsoleOutput& output, std::string_view name, std::string_vie
   // Standard output first, so that a terminal shows both streams in order.
   output.Flush();
   std::string line = "FIND: ";
-  line.append(name);
+  line.append(VisibleText(name));
   line.append(": ");
   line.append(reason);
   line.push_back('\n');
@@ -570,7 +571,7 @@ bool InputIsOutputFile(const OutputTarget& outputFile) {
 void HeaderLine(std::string_view name, std::string& line) {
   line.assign(kSeparatorLine);
   line.push_back(' ');
-  line.append(name);
+  line.append(HoldsControl(name) ? VisibleText(name) : name);
   line.push_back('\n');
 }
 

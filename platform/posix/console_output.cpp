@@ -4,10 +4,13 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <utility>
+
+#include "platform/posix/control_characters.h"
 
 namespace posix {
 
@@ -21,6 +24,21 @@ constexpr std::array<std::string_view, 32> kControlGlyphs{
     "\u2191", "\u2193", "\u2192", "\u2190", "\u221F", "\u2194", "\u25B2", "\u25BC",
 };
 constexpr std::string_view kDeleteGlyph = "\u2302";
+// The PC's text-mode glyphs for 80h to 9Fh, in UTF-8.
+constexpr std::array<std::string_view, 32> kHighControlGlyphs{
+    "\u00C7", "\u00FC", "\u00E9", "\u00E2", "\u00E4", "\u00E0", "\u00E5", "\u00E7",
+    "\u00EA", "\u00EB", "\u00E8", "\u00EF", "\u00EE", "\u00EC", "\u00C4", "\u00C5",
+    "\u00C9", "\u00E6", "\u00C6", "\u00F4", "\u00F6", "\u00F2", "\u00FB", "\u00F9",
+    "\u00FF", "\u00D6", "\u00DC", "\u00A2", "\u00A3", "\u00A5", "\u20A7", "\u0192",
+};
+
+// The bytes of the UTF-8 character that `lead` begins, 1 for a byte that begins none.
+std::size_t SequenceLength(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 1;
+}
 
 // The exit status of a tool whose output could not be written.
 constexpr int kWriteFailedStatus = 1;
@@ -67,6 +85,12 @@ std::string TeletypeText(Byte character, bool toTerminal) {
   return std::string(1, static_cast<char>(character));
 }
 
+std::string TeletypeHighText(Byte character) {
+  if (character >= 0x80 && character <= 0x9F)
+    return std::string(kHighControlGlyphs[character - 0x80]);
+  return std::string(1, static_cast<char>(character));
+}
+
 std::string ClearScreenSequence() {
   return "\x1b[H\x1b[2J";
 }
@@ -91,7 +115,46 @@ void ConsoleOutput::DisplayOutput(Byte character) {
 }
 
 void ConsoleOutput::TeletypeOutput(Byte character) {
-  Write(TeletypeText(character, toTerminal_));
+  if (!toTerminal_) {
+    Append(TeletypeText(character, false));
+    return;
+  }
+  TeletypeToTerminal(character);
+}
+
+void ConsoleOutput::TeletypeToTerminal(Byte character) {
+  character_.push_back(static_cast<char>(character));
+  while (!character_.empty()) {
+    const auto lead = static_cast<unsigned char>(character_.front());
+    if (lead < 0x80) {
+      Append(TeletypeText(lead, true));
+      character_.erase(0, 1);
+      continue;
+    }
+    const std::size_t length = SequenceLength(lead);
+    const bool broken = std::any_of(character_.begin() + 1, character_.end(), [](char byte) {
+      return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    });
+    if (length > 1 && !broken && character_.size() < length) return;
+    const TextCharacter whole = CharacterAt(character_, 0);
+    if (length > 1 && !broken && whole.length == length) {
+      if (whole.control) {
+        Append(TeletypeHighText(static_cast<Byte>(character_[1])));
+      } else {
+        Append(std::string_view(character_).substr(0, length));
+      }
+      character_.erase(0, length);
+      continue;
+    }
+    Append(TeletypeHighText(lead));
+    character_.erase(0, 1);
+  }
+}
+
+void ConsoleOutput::EndCharacter() {
+  std::string held;
+  held.swap(character_);
+  for (const char byte : held) Append(TeletypeHighText(static_cast<Byte>(byte)));
 }
 
 void ConsoleOutput::ClearScreen() {
@@ -103,6 +166,7 @@ void ConsoleOutput::PlaceCursor(Byte row, Byte column) {
 }
 
 void ConsoleOutput::Flush() {
+  EndCharacter();
   if (used_ == 0) return;
   WriteAllOrEnd(descriptor_, buffer_.get(), used_, toolName_);
   used_ = 0;
@@ -113,6 +177,11 @@ void ConsoleOutput::FlushForTerminal() {
 }
 
 void ConsoleOutput::Write(std::string_view text) {
+  EndCharacter();
+  Append(text);
+}
+
+void ConsoleOutput::Append(std::string_view text) {
   if (text.size() > kBufferSize - used_) {
     Flush();
     if (text.size() >= kBufferSize) {

@@ -27,6 +27,11 @@ void WriteAllOrEnd(int descriptor, const char* bytes, std::size_t count, std::st
 // shows as a blank. To a pipe or a file, and for every other byte, the byte itself.
 std::string TeletypeText(Byte character, bool toTerminal);
 
+// What the teletype writes on a terminal for a byte 80h or above that is no part of a valid
+// UTF-8 sequence: for a C1 control (80h to 9Fh) the PC's glyph for it, in UTF-8; any other byte
+// as it is.
+std::string TeletypeHighText(Byte character);
+
 // The ANSI sequences for the BIOS's mode set (clear and home) and its cursor placement.
 std::string ClearScreenSequence();
 std::string CursorSequence(Byte row, Byte column);
@@ -57,6 +62,13 @@ class ConsoleOutput {
  private:
   static constexpr std::size_t kBufferSize = 64 * 1024;
 
+  void Append(std::string_view text);
+  // On a terminal the teletype holds the bytes of a UTF-8 character until it is whole: a valid
+  // one goes out as it is, a C1 control in UTF-8 as the PC's glyph, a broken one byte by byte.
+  void TeletypeToTerminal(Byte character);
+  // Sends a character that the teletype holds, byte by byte; before any other output.
+  void EndCharacter();
+
   int descriptor_;
   std::string toolName_;
   bool toTerminal_;
@@ -64,6 +76,7 @@ class ConsoleOutput {
   // short commands go out in few writes.
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
+  std::string character_;  // the teletype's bytes of an unfinished UTF-8 character
 };
 
 }  // namespace posix

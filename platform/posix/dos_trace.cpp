@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "platform/posix/append_open.h"
+#include "platform/posix/control_characters.h"
 #include "platform/posix/dos_paths.h"
 
 namespace posix {
@@ -105,8 +106,8 @@ Locking LockWithinStall(int descriptor) {
 constexpr const char* kStalledLockReason = "another process keeps it locked";
 
 void Warn(const std::string& fileName, const std::string& reason) {
-  const std::string line =
-      std::string(kTraceVariable) + ": no trace is written to " + fileName + ": " + reason + "\n";
+  const std::string line = std::string(kTraceVariable) + ": no trace is written to " +
+                           VisibleText(fileName) + ": " + reason + "\n";
   [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
 }
 

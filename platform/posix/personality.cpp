@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/posix/console_output.h"
+#include "platform/posix/control_characters.h"
 #include "platform/posix/host_options.h"
 #include "platform/posix/posix_services.h"
 #include "platform/posix/project_version.h"
@@ -37,10 +38,11 @@ constexpr int kRefusedStatus = 2;
 constexpr long kDeepestNesting = 16;
 constexpr const char* kNestingVariable = "DOSNESTING";
 
+// The name that begins the tool's lines on standard error: the last component of its path.
 std::string ToolName(const char* argument0) {
   const std::string path = argument0 == nullptr ? "tool" : argument0;
   const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  return VisibleText(slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
 // A closed standard output must end the tool as it ends other Unix tools, whatever the

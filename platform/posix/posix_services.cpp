@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/posix/builtins/builtins.h"
+#include "platform/posix/control_characters.h"
 #include "platform/posix/dos_paths.h"
 #include "platform/posix/name_record.h"
 #include "platform/posix/short_path.h"
@@ -77,8 +78,9 @@ std::string_view ShellValue(std::string_view block) {
   return {};
 }
 
+// A control that a name in the line holds is shown as \xNN, never handed to the terminal.
 void WriteErrorLine(const std::string& line) {
-  const std::string text = line + "\n";
+  const std::string text = VisibleText(line) + "\n";
   [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, text.data(), text.size());
 }
 

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "platform/dos_search/bytes.h"
+#include "platform/posix/control_characters.h"
 
 namespace posix {
 
@@ -37,12 +38,18 @@ std::string_view WholeCharacters(std::string_view text, std::size_t length) {
   return text.substr(0, length);
 }
 
-// The valid characters of `part` in capitals, dots left out, at most `limit` bytes of them.
+// The valid characters of `part` in capitals, dots and controls left out, at most `limit` bytes
+// of them.
 std::string ValidCapitals(std::string_view part, std::size_t limit) {
   std::string kept;
-  for (char character : part) {
-    if (character == '.' || !IsNameCharacter(static_cast<unsigned char>(character))) continue;
-    kept.push_back(character);
+  for (std::size_t at = 0; at < part.size();) {
+    const TextCharacter character = CharacterAt(part, at);
+    for (std::size_t i = at; i < at + character.length && !character.control; ++i) {
+      if (part[i] != '.' && IsNameCharacter(static_cast<unsigned char>(part[i]))) {
+        kept.push_back(part[i]);
+      }
+    }
+    at += character.length;
   }
   return FoldCase(WholeCharacters(kept, limit));
 }
@@ -87,7 +94,9 @@ bool IsValidDosName(std::string_view name) {
   for (char character : name) {
     if (character != '.' && !IsNameCharacter(static_cast<unsigned char>(character))) return false;
   }
-  return true;
+  // A C1 control, as a byte or in UTF-8, would reach the terminal as one: such a name is shown
+  // through an alias, as one with a C0 control is.
+  return !HoldsControl(name);
 }
 
 ShortName::ShortName(std::string_view text) {

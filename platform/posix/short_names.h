@@ -19,7 +19,7 @@ namespace posix {
 std::string FoldCase(std::string_view text);
 
 // At most 8 characters, then at most one dot and 1 to 3 characters; no blank, control
-// character or any of " * + , / : ; < = > ? [ \ ] |.
+// character (C0, DEL, or C1 as a byte or in UTF-8) or any of " * + , / : ; < = > ? [ \ ] |.
 bool IsValidDosName(std::string_view name);
 
 // An 8.3 name as shown: at most 12 bytes, so it is kept without an allocation of its own.

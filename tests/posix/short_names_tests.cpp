@@ -17,17 +17,38 @@ TEST(ValidDosName, AcceptsOnlyWhatDosCouldStore) {
     bool valid;
   };
   const std::vector<Case> cases = {
-      {"A", true},          {"README.TXT", true},
-      {"readme.txt", true}, {"ABCDEFGH.ABC", true},
-      {"~$X_1-2.{}", true}, {"\xE9T\xE9.TXT", true},
-      {"ABCDEFGHI", false}, {"A.ABCD", false},
-      {"A.B.C", false},     {"A.", false},
-      {"Long name", false}, {"A+B", false},
-      {"A,B", false},       {"A;B", false},
-      {"A=B", false},       {"A[1]", false},
-      {"A|B", false},       {"A\"B", false},
-      {"A<B>", false},      {"A\tB", false},
-      {"A\x7F", false},     {"", false},
+      {"A", true},
+      {"README.TXT", true},
+      {"readme.txt", true},
+      {"ABCDEFGH.ABC", true},
+      {"~$X_1-2.{}", true},
+      {"\xE9T\xE9.TXT", true},
+      {"ABCDEFGHI", false},
+      {"A.ABCD", false},
+      {"A.B.C", false},
+      {"A.", false},
+      {"Long name", false},
+      {"A+B", false},
+      {"A,B", false},
+      {"A;B", false},
+      {"A=B", false},
+      {"A[1]", false},
+      {"A|B", false},
+      {"A\"B", false},
+      {"A<B>", false},
+      {"A\tB", false},
+      {"A\x7F", false},
+      {"", false},
+      // C1 controls, as a byte and in UTF-8, are controls as C0 ones are; a byte 9Bh that
+      // continues a UTF-8 character (U+011B) is none.
+      {"\x9B"
+       "2J",
+       false},
+      {"A\xC2\x9B"
+       "2J",
+       false},
+      {"A\xC2\x85", false},
+      {"\xC4\x9B.TXT", true},
   };
   for (const Case& c : cases) EXPECT_EQ(IsValidDosName(c.name), c.valid) << c.name;
 }
@@ -53,6 +74,9 @@ TEST(ShortNames, ValidNamesShowInCapitalsAndOthersGetTheLowestFreeAlias) {
       {"b.jpeg", "B~1.JPE"},
       {"makefile", "MAKEFILE"},
       {"x+y=z", "XYZ~1"},
+      {"\x9B"
+       "2J.TXT",
+       "2J~1.TXT"},
   });
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/posix/builtins/builtins.h"
 #include "platform/posix/console_output.h"
+#include "platform/posix/control_characters.h"
 #include "platform/posix/dos_paths.h"
 #include "platform/posix/name_record.h"
 #include "platform/posix/short_names.h"
@@ -30,7 +31,9 @@ bool IsBlank(char character) {
   return character == ' ' || character == '\t';
 }
 
-void WriteErrorLine(std::string line) {
+// A control that the typed name holds is shown as \xNN, never handed to the terminal.
+void WriteErrorLine(std::string_view text) {
+  std::string line = VisibleText(text);
   line.push_back('\n');
   [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
 }
