@@ -28,12 +28,8 @@ bool SameTextNoCase(const Byte* first, const Byte* second);
 
 // The character at the position, folded to upper case; the position advances by one. It does
 // not stop at a NUL. Only a to z are folded; every other code, those from 80h up included,
-// stays as it is. Inline, since every environment lookup compares through it.
-inline Byte NextUpper(const Byte*& position) {
-  const Byte character = *position++;
-  if (character >= 'a' && character <= 'z') return static_cast<Byte>(character - 0x20);
-  return character;
-}
+// stays as it is.
+Byte NextUpper(const Byte*& position);
 
 // Characters before the first NUL or carriage return.
 std::uint16_t TextLength(const Byte* text);

@@ -62,8 +62,9 @@ void PrintUsage(Program& program) {
 // The file's path into currentFile, then one run of `find` on it. A match always fits, since
 // pathBuffer holds no more than currentFile; only a specification handed on as typed can be
 // longer. Such a path is skipped, and reported: nothing runs for it, as `find` must never be
-// given a shortened path that names a different file.
-void SearchPath(Program& program, WordhuntData& data, const Byte* path) {
+// given a shortened path that names a different file. One copy for both callers, which keeps
+// the DOS program smaller.
+[[gnu::noinline]] void SearchPath(Program& program, WordhuntData& data, const Byte* path) {
   if (!CopyIfFits(path, data.currentFile.data(), data.currentFile.size())) {
     program.dos.ReportLimit(toolkit::Limit::kPathLength, path, 0, path);
     return;
