@@ -55,24 +55,32 @@ bool HoldsControl(std::string_view text) {
   return false;
 }
 
-std::string VisibleText(std::string_view text) {
+std::size_t WriteVisibleText(std::string_view text, char* out, std::size_t room) {
   constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string shown;
-  shown.reserve(text.size());
+  std::size_t written = 0;
   for (std::size_t at = 0; at < text.size();) {
     const TextCharacter character = CharacterAt(text, at);
+    const std::size_t needed = character.control ? 4 * character.length : character.length;
+    if (needed > room - written) break;
     for (std::size_t i = at; i < at + character.length; ++i) {
       if (!character.control) {
-        shown += text[i];
+        out[written++] = text[i];
         continue;
       }
       const unsigned char byte = ByteAt(text, i);
-      shown += "\\x";
-      shown += kDigits[byte >> 4];
-      shown += kDigits[byte & 0x0F];
+      out[written++] = '\\';
+      out[written++] = 'x';
+      out[written++] = kDigits[byte >> 4];
+      out[written++] = kDigits[byte & 0x0F];
     }
     at += character.length;
   }
+  return written;
+}
+
+std::string VisibleText(std::string_view text) {
+  std::string shown(4 * text.size(), '\0');
+  shown.resize(WriteVisibleText(text, shown.data(), shown.size()));
   return shown;
 }
 

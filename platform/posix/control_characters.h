@@ -22,4 +22,8 @@ bool HoldsControl(std::string_view text);
 // The text as a line of standard error shows it: each byte of a control written as \xNN.
 std::string VisibleText(std::string_view text);
 
+// The same into `room` bytes at `out`, for a line that may ask for no memory: as much of the
+// text as fits, no control cut in two. Gives the bytes written.
+std::size_t WriteVisibleText(std::string_view text, char* out, std::size_t room);
+
 }  // namespace posix

@@ -122,8 +122,9 @@ struct ToolCall {
 // The line for a run that memory ran out under, written without asking for more of it.
 void ReportNoMemory() {
   constexpr char kReason[] = ": not enough memory; the run stops here\n";
-  iovec parts[] = {{program_invocation_short_name, std::strlen(program_invocation_short_name)},
-                   {const_cast<char*>(kReason), sizeof kReason - 1}};
+  char name[256];
+  const std::size_t nameLength = WriteVisibleText(program_invocation_short_name, name, sizeof name);
+  iovec parts[] = {{name, nameLength}, {const_cast<char*>(kReason), sizeof kReason - 1}};
   [[maybe_unused]] const ssize_t ignored = writev(STDERR_FILENO, parts, 2);
 }
 

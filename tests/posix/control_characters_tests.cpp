@@ -41,6 +41,14 @@ TEST(ControlCharacters, EveryControlShowsAsHexAndEveryOtherCharacterAsItIs) {
     EXPECT_EQ(VisibleText(c.text), c.shown) << c.shown;
     EXPECT_EQ(HoldsControl(c.text), c.shown != c.text) << c.shown;
   }
+  // Into a fixed room, as the line for memory that ran out writes the tool's name: what fits,
+  // and never a part of a control.
+  char room[6];
+  EXPECT_EQ(std::string(room, WriteVisibleText("ab\x1B"
+                                               "c",
+                                               room, sizeof room)),
+            "ab\\x1B");
+  EXPECT_EQ(std::string(room, WriteVisibleText("abc\x1B", room, sizeof room)), "abc");
 }
 
 // What the terminal receives when the teletype writes `bytes` to it.
