@@ -28,9 +28,11 @@ find_file(WORDHUNT_DOS_LTO_PLUGIN LLVMgold.so PATHS ${WORDHUNT_DOS_RESOURCE_DIR}
   NO_DEFAULT_PATH REQUIRED)
 find_program(CMAKE_AR NAMES llvm-ar llvm-ar-14 REQUIRED)
 find_program(CMAKE_RANLIB NAMES llvm-ranlib llvm-ranlib-14 REQUIRED)
-# With the whole program in view, the virtual functions that no call reaches are left out too.
+# With the whole program in view, the virtual functions that no call reaches are left out too,
+# and an object's table pointer, which never changes, is read once.
 string(APPEND CMAKE_CXX_FLAGS_INIT
-  " -flto -fwhole-program-vtables -fvirtual-function-elimination -fvisibility=hidden")
+  " -flto -fwhole-program-vtables -fvirtual-function-elimination -fstrict-vtable-pointers"
+  " -fvisibility=hidden")
 
 # The linker drops unused sections only from an ELF image; the .COM file is its bytes alone,
 # which objcopy takes out (see add_com_program).

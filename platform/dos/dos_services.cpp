@@ -79,8 +79,10 @@ DosServices::DosServices() : segment_(CodeSegment()) {
 }
 
 // Each request names AX (and BX where DOS gives a result in it) as written, since DOS puts
-// its results there.
-void DosServices::DisplayOutput(Byte character) {
+// its results there. The services' table keeps a copy of every request out of line in any
+// case; those called from several places are never inlined, since a call is smaller than the
+// request written out again.
+[[gnu::noinline]] void DosServices::DisplayOutput(Byte character) {
   std::uint16_t function = 0x0200;
   asm volatile(DOS_SAVED("int $0x21", DOS_RESULT_AX)
                : "+a"(function)
@@ -96,7 +98,7 @@ void DosServices::SelectDisk(Byte drive) {
                : "cc", "memory");
 }
 
-void DosServices::SetTransferAddress(Byte* area) {
+[[gnu::noinline]] void DosServices::SetTransferAddress(Byte* area) {
   std::uint16_t function = 0x1A00;
   asm volatile(DOS_SAVED("int $0x21", DOS_RESULT_AX)
                : "+a"(function)
@@ -197,7 +199,7 @@ void DosServices::ReportLimit(toolkit::Limit limit, const toolkit::Byte* head,
   workNotDone_ = true;
 }
 
-bool DosServices::FindNext() {
+[[gnu::noinline]] bool DosServices::FindNext() {
   std::uint16_t result = 0x4F00;
   bool failed = false;
   asm volatile(DOS_SAVED("int $0x21", DOS_RESULT_AX) : "+a"(result), "=@ccc"(failed) : : "memory");
@@ -205,7 +207,7 @@ bool DosServices::FindNext() {
 }
 
 // Some BIOSes change BP while they scroll; it is kept with the other registers.
-void DosServices::TeletypeOutput(Byte character) {
+[[gnu::noinline]] void DosServices::TeletypeOutput(Byte character) {
   auto function = static_cast<std::uint16_t>(0x0E00 | character);
   asm volatile(DOS_SAVED("int $0x10", "")
                : "+a"(function)
@@ -213,7 +215,7 @@ void DosServices::TeletypeOutput(Byte character) {
                : "cc", "memory");
 }
 
-Byte DosServices::GetVideoMode() {
+[[gnu::noinline]] Byte DosServices::GetVideoMode() {
   std::uint16_t result = 0x0F00;
   asm volatile(DOS_SAVED("int $0x10", DOS_RESULT_AX) : "+a"(result) : : "cc", "memory");
   return static_cast<Byte>(result & 0xFF);
@@ -224,7 +226,7 @@ void DosServices::SetVideoMode(Byte mode) {
   asm volatile(DOS_SAVED("int $0x10", "") : "+a"(function) : : "cc", "memory");
 }
 
-void DosServices::SetCursorPosition(Byte page, Byte row, Byte column) {
+[[gnu::noinline]] void DosServices::SetCursorPosition(Byte page, Byte row, Byte column) {
   std::uint16_t function = 0x0200;
   asm volatile(DOS_SAVED("int $0x10", "")
                : "+a"(function)
