@@ -660,7 +660,7 @@ ProcessEnd FindCommand(BuiltinContext& context, std::string_view tailText) {
       trouble = true;
     }
   }
-  std::string scratch;
+  std::string& scratch = context.findScratch;
   for (std::string_view name : request.files) {
     trouble = !SearchNamedFile(context, scanner, output, outputFile, *request.word, name, scratch,
                                lineFound) ||

@@ -40,7 +40,29 @@ bool IsDirectory(const std::string& hostPath) {
   return stat(hostPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+// The one name behind the root that nearly every request on Z: holds, or an empty view.
+std::string_view SingleName(std::string_view rest) {
+  while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
+  if (rest == "." || rest == ".." || rest.find_first_of("\\/") != std::string_view::npos) return {};
+  return rest;
+}
+
+std::optional<ResolvedPath> BuiltinNamed(std::string_view name) {
+  ResolvedPath resolved;
+  resolved.drive = ResolvedPath::Drive::kSystem;
+  const std::string folded = FoldCase(name);
+  for (std::string_view builtin : kBuiltinNames) {
+    if (folded == builtin) {
+      resolved.builtinName = folded;
+      return resolved;
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<ResolvedPath> ResolveOnSystemDrive(std::string_view rest) {
+  // WORDHUNT asks for Z:\FIND.COM once per file: that form is answered without a split.
+  if (const std::string_view name = SingleName(rest); !name.empty()) return BuiltinNamed(name);
   std::vector<std::string_view> components;
   for (std::string_view component : SplitComponents(rest)) {
     if (component == ".") continue;
@@ -50,18 +72,13 @@ std::optional<ResolvedPath> ResolveOnSystemDrive(std::string_view rest) {
     }
     components.push_back(component);
   }
-  ResolvedPath resolved;
-  resolved.drive = ResolvedPath::Drive::kSystem;
-  if (components.empty()) return resolved;
-  if (components.size() > 1) return std::nullopt;
-  const std::string folded = FoldCase(components.front());
-  for (std::string_view builtin : kBuiltinNames) {
-    if (folded == builtin) {
-      resolved.builtinName = folded;
-      return resolved;
-    }
+  if (components.empty()) {
+    ResolvedPath root;
+    root.drive = ResolvedPath::Drive::kSystem;
+    return root;
   }
-  return std::nullopt;
+  if (components.size() > 1) return std::nullopt;
+  return BuiltinNamed(components.front());
 }
 
 std::optional<ResolvedPath> ResolveOnHostDrive(DirectoryCache& directories, std::string_view rest) {

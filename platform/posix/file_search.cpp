@@ -112,7 +112,7 @@ std::vector<FoundEntry> BuiltinMatches(const SearchRequest& request) {
 // regular files only; the directory bit adds directories. Devices, pipes and sockets are no
 // files of DOS's.
 std::optional<FoundEntry> HostEntry(const struct stat& status, std::string_view shortName,
-                                    Byte attributes) {
+                                    Byte attributes, FileSearch::StampMemo& stamps) {
   FoundEntry entry;
   if (S_ISREG(status.st_mode)) {
     entry.attribute = toolkit::kAttributeArchive;
@@ -122,9 +122,13 @@ std::optional<FoundEntry> HostEntry(const struct stat& status, std::string_view 
   } else {
     return std::nullopt;
   }
-  const DosStamp stamp = DosTimeOf(status.st_mtime);
-  entry.time = stamp.time;
-  entry.date = stamp.date;
+  // The files of a folder often share their time: the last one's is kept.
+  if (!stamps.known || stamps.modified != status.st_mtime) {
+    const DosStamp stamp = DosTimeOf(status.st_mtime);
+    stamps = {true, status.st_mtime, stamp.time, stamp.date};
+  }
+  entry.time = stamps.time;
+  entry.date = stamps.date;
   // A file beyond DOS's 4 GB shows the largest size it can hold.
   const auto size = static_cast<std::uint64_t>(status.st_size);
   entry.size = static_cast<std::uint32_t>(std::min<std::uint64_t>(size, 0xFFFFFFFF));
@@ -226,7 +230,7 @@ std::optional<FoundEntry> FileSearch::HostMatch(const MatchList& matches, const 
       held_->status = status;
       held_->dosPath.assign(matches.dosDirectory);
       held_->dosPath.append(entry.shown.View());
-      return HostEntry(status, entry.shown.View(), attributes);
+      return HostEntry(status, entry.shown.View(), attributes, stamps_);
     }
     if (fd >= 0) close(fd);
   }
@@ -234,7 +238,7 @@ std::optional<FoundEntry> FileSearch::HostMatch(const MatchList& matches, const 
       directory >= 0
           ? fstatat(directory, entry.hostName.c_str(), &status, 0) == 0
           : stat(JoinHostPath(matches.hostDirectory, entry.hostName).c_str(), &status) == 0;
-  if (looked) return HostEntry(status, entry.shown.View(), attributes);
+  if (looked) return HostEntry(status, entry.shown.View(), attributes, stamps_);
   return UnseenEntry(entry, errno);
 }
 
@@ -320,7 +324,8 @@ std::optional<FoundEntry> FileSearch::ReadAheadMatch(const Snapshot& snapshot,
   held_->wordFound = file->wordFound;
   held_->dosPath.assign(matches.dosDirectory);
   held_->dosPath.append(entry.shown.View());
-  return HostEntry(held_->status, entry.shown.View(), snapshot.header[dos::kAttributeOffset]);
+  return HostEntry(held_->status, entry.shown.View(), snapshot.header[dos::kAttributeOffset],
+                   stamps_);
 }
 
 bool FileSearch::FindNext(Byte* area) {

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,6 +68,14 @@ class FileSearch {
   // delivery on up to `mostWorkers` threads (see ReadAhead), as many as the machine's cores
   // allow, and a small one is held as its bytes instead.
   void ReadFilesAhead(unsigned mostWorkers) { mostWorkers_ = mostWorkers; }
+
+  // The DOS time and date of the last modification time turned into them.
+  struct StampMemo {
+    bool known = false;
+    std::time_t modified = 0;
+    std::uint16_t time = 0;
+    std::uint16_t date = 0;
+  };
 
  private:
   // An open host directory, in which the status of each entry is taken by its name alone;
@@ -124,6 +133,7 @@ class FileSearch {
   std::unique_ptr<ReadAhead> readAhead_;
   std::uint32_t readAheadStamp_ = 0;
   unsigned mostWorkers_ = 0;
+  StampMemo stamps_;
 };
 
 }  // namespace posix

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/posix/held_file.h"
@@ -44,6 +45,8 @@ struct BuiltinContext {
   // several threads, a piece of about a megabyte each, a few pieces per thread ahead of the
   // one printed.
   std::size_t findParallelFrom = 32 * 1024 * 1024;
+  // FIND's room for a host spelling and a header line, kept from one run to the next.
+  std::string findScratch{};
   // The file that the program's last find-next delivered; closed when the context goes.
   HeldFile heldFile{};
   // Set once a built-in command has named on standard error work that it could not do (a file
