@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "toolkit/console.h"
 #include "toolkit/frame.h"
@@ -26,10 +27,10 @@ constexpr const char* kResultStart = "Exit code returned by ";
 constexpr const char* kResultMiddle = " is ";
 constexpr const char* kResultEnd = ", by golly.";
 constexpr const char* kLineEnd = "\n\r";
-constexpr const char* kUsageLine1 = "Use any command that returns an errorlevel as parameter. ";
-constexpr const char* kUsageLine2 =
-    "Example: Enter TELLEXIT INCHAR if you have INCHAR.COM on path,";
-constexpr const char* kUsageLine3 = "then tap the key whose code you want.";
+// The lines printed when the tool is run without a command, from tellexit/dos_usage.txt.
+const char* const kUsage[] = {
+#include "tellexit/dos_usage.inc"
+};
 
 // Marks a command name that was cut to fit the result line.
 constexpr const char* kCutMark = "...";
@@ -46,12 +47,14 @@ void AppendFirst(const Byte* source, std::size_t count, Byte* destination) {
   destination[count] = 0;
 }
 
+// Line by line rather than in a loop: the DOS program comes out smaller so.
 void PrintUsage(Program& program) {
-  toolkit::PrintText(program, AsText(kUsageLine1));
+  static_assert(std::size(kUsage) == 3, "tellexit/dos_usage.txt holds three lines");
+  toolkit::PrintText(program, AsText(kUsage[0]));
   toolkit::PrintText(program, AsText(kLineEnd));
-  toolkit::PrintText(program, AsText(kUsageLine2));
+  toolkit::PrintText(program, AsText(kUsage[1]));
   toolkit::PrintText(program, AsText(kLineEnd));
-  toolkit::PrintText(program, AsText(kUsageLine3));
+  toolkit::PrintText(program, AsText(kUsage[2]));
   toolkit::PrintText(program, AsText(kLineEnd));
 }
 

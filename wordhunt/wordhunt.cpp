@@ -31,11 +31,9 @@ const char* const kBlank = " ";
 const char* const kDoubleQuote = "\"";
 const char* const kCarriageReturn = "\r";
 const char* const kLineEnd = "\n\r";
+// The lines printed when the tool is run without a word, from wordhunt/dos_usage.txt.
 const char* const kUsage[] = {
-    "The format is WORDHUNT: Word in filename.  \"Word\" is case sensitive. ",
-    "Accepts wildcards.  Example:  To find what .DOC files contain the word ",
-    "\"Canada\" use WORDHUNT: Canada in *.DOC.  You can also enter simply ",
-    "WORDHUNT: Canada to search all files in the current directory. ",
+#include "wordhunt/dos_usage.inc"
 };
 
 // The tail text from byte 1 of transferArea: three blanks, two quotes, a carriage return and

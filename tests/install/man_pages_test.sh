@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # POSIX only. Renders the manual page that the build wrote for each tool of its list with man's
 # warnings on: a page must render without a single warning and hold the sections a reader
-# looks for.
+# looks for, among them the usage text that the tool prints when it is run without
+# arguments, line for line.
 # usage: man_pages_test.sh MAN_DIRECTORY BUILD_DIR
 set -euo pipefail
 pages=$1
@@ -23,12 +24,18 @@ for tool in "${tools[@]}"; do
     cat "$warnings" >&2
     failed=1
   fi
-  for heading in NAME SYNOPSIS DESCRIPTION OPTIONS "THE DOS VIEW OF LINUX" ENVIRONMENT \
-    "EXIT STATUS" EXAMPLES LIMITS; do
+  for heading in NAME SYNOPSIS DESCRIPTION "THE DOS USAGE TEXT" OPTIONS \
+    "THE DOS VIEW OF LINUX" ENVIRONMENT "EXIT STATUS" EXAMPLES LIMITS; do
     grep -qx "$heading" "$rendered" || { echo "$tool.1 has no section $heading" >&2; failed=1; }
   done
   for word in --help --version DOSTRACE COMSPEC 126; do
     grep -qF -- "$word" "$rendered" || { echo "$tool.1 never mentions $word" >&2; failed=1; }
   done
+  while IFS= read -r line; do
+    line=${line%$'\r'}
+    line=${line%"${line##*[! ]}"}
+    grep -qxF -- "     $line" "$rendered" ||
+      { echo "$tool.1 does not show the usage line: $line" >&2; failed=1; }
+  done < <("$2/$tool" < /dev/null | tr -d '\r')
 done
 exit $failed
