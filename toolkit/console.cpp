@@ -63,54 +63,42 @@ const Byte* ReadEscapeSequence(Program& program, const Byte* at) {
   return at;
 }
 
-void PrintThroughBios(Program& program, const Byte* at) {
-  while (*at != 0) {
-    if (*at == kEscape && at[1] == '[') {
-      at = ReadEscapeSequence(program, at + 1);
-    } else if (*at == '\\' && at[1] == '#' && at[2] == '[') {
-      at = ReadEscapeSequence(program, at + 2);
-    } else if (*at == '\\' && StartsCodedCharacter(at)) {
-      program.dos.TeletypeOutput(ReadCodedCharacter(at));
-    } else {
-      program.dos.TeletypeOutput(*at);
-      ++at;
-    }
-  }
-}
-
-void PrintThroughDos(Program& program, const Byte* at) {
-  while (*at != 0) {
-    if (*at == '\\' && at[1] == '#') {
-      program.dos.DisplayOutput(kEscape);
-      at += 2;
-    } else if (*at == '\\' && StartsCodedCharacter(at)) {
-      program.dos.DisplayOutput(ReadCodedCharacter(at));
-    } else {
-      program.dos.DisplayOutput(*at);
-      ++at;
-    }
+// One character through the output mode's service.
+void Put(Program& program, bool bios, Byte character) {
+  if (bios) {
+    program.dos.TeletypeOutput(character);
+  } else {
+    program.dos.DisplayOutput(character);
   }
 }
 
 }  // namespace
 
+// Both output modes read the coded characters alike; only the BIOS mode carries out escape
+// sequences, and only the DOS mode turns a backslash and # on its own into ESC.
 void PrintText(Program& program, const Byte* text) {
-  if (program.state.outputMode == kBiosOutputMode) {
-    PrintThroughBios(program, text);
-  } else {
-    PrintThroughDos(program, text);
+  const bool bios = program.state.outputMode == kBiosOutputMode;
+  const Byte* at = text;
+  while (*at != 0) {
+    if (bios && *at == kEscape && at[1] == '[') {
+      at = ReadEscapeSequence(program, at + 1);
+    } else if (bios && *at == '\\' && at[1] == '#' && at[2] == '[') {
+      at = ReadEscapeSequence(program, at + 2);
+    } else if (!bios && *at == '\\' && at[1] == '#') {
+      Put(program, bios, kEscape);
+      at += 2;
+    } else if (*at == '\\' && StartsCodedCharacter(at)) {
+      Put(program, bios, ReadCodedCharacter(at));
+    } else {
+      Put(program, bios, *at);
+      ++at;
+    }
   }
 }
 
 void PrintPlainText(Program& program, const Byte* text) {
   const bool bios = program.state.outputMode == kBiosOutputMode;
-  for (const Byte* at = text; *at != 0; ++at) {
-    if (bios) {
-      program.dos.TeletypeOutput(*at);
-    } else {
-      program.dos.DisplayOutput(*at);
-    }
-  }
+  for (const Byte* at = text; *at != 0; ++at) Put(program, bios, *at);
 }
 
 std::uint16_t ParseDecimal(const Byte*& position) {
