@@ -12,6 +12,9 @@
 # A text file's contents, each line ended by a line feed. Lines are taken one at a time with
 # next_text_line, without CMake lists, whose brackets and semicolons would change the text.
 function(read_text variable file)
+  if(NOT EXISTS ${file})
+    message(FATAL_ERROR "${file} is missing: each tool of PROJECT_TOOLS writes its texts there")
+  endif()
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
   file(READ ${file} text)
   if(NOT text MATCHES "\n$")
