@@ -1,7 +1,6 @@
 // POSIX only. FIND's search of one large regular file on several threads.
 #include "find/posix/parallel_lines.h"
 
-#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,12 +8,14 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "find/posix/mapped_file.h"
+#include "platform/posix/spare_cores.h"
 
 namespace posix {
 
@@ -30,11 +31,7 @@ constexpr unsigned kMostWorkers = 8;
 constexpr std::size_t kLongestLineAtACut = 64 * 1024;
 
 unsigned Workers() {
-  cpu_set_t cores;
-  CPU_ZERO(&cores);
-  if (sched_getaffinity(0, sizeof cores, &cores) != 0) return 0;
-  const int count = CPU_COUNT(&cores);
-  return count <= 1 ? 0 : std::min(kMostWorkers, static_cast<unsigned>(count - 1));
+  return std::min(kMostWorkers, SpareCores());
 }
 
 ssize_t ReadAt(int fd, char* into, std::size_t size, off_t offset) {
@@ -151,7 +148,12 @@ class PieceSearch {
       const std::size_t index = next_++;
       guard.unlock();
       Piece piece;
-      Search(index, piece);
+      try {
+        Search(index, piece);
+      } catch (const std::bad_alloc&) {
+        piece.lines = std::string();
+        piece.failure = ENOMEM;
+      }
       guard.lock();
       piece.done = true;
       pieces_[index] = std::move(piece);

@@ -3,15 +3,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 #include <system_error>
 #include <utility>
 
 #include "platform/posix/held_file.h"
+#include "platform/posix/spare_cores.h"
 
 namespace posix {
 
@@ -63,13 +64,10 @@ ReadAhead::~ReadAhead() {
 }
 
 unsigned ReadAhead::WorkersFor(std::size_t files) {
-  cpu_set_t cores;
-  CPU_ZERO(&cores);
-  if (sched_getaffinity(0, sizeof cores, &cores) != 0) return 0;
-  const auto count = static_cast<std::size_t>(CPU_COUNT(&cores));
-  if (count <= 1 || files < 2) return 0;
+  const std::size_t spare = SpareCores();
+  if (spare == 0 || files < 2) return 0;
   const std::size_t wanted = (files + kFilesPerWorker - 1) / kFilesPerWorker;
-  return static_cast<unsigned>(std::min(count - 1, wanted));
+  return static_cast<unsigned>(std::min(spare, wanted));
 }
 
 std::optional<ReadFile> ReadAhead::Take(std::size_t index) {
@@ -137,7 +135,14 @@ void ReadAhead::Work() {
     }
     if (stopping_.load()) return;
     Slot& slot = SlotOf(index);
-    const bool read = ReadWhole(index, slot);
+    bool read = false;
+    // Memory that runs out leaves the file to its turn.
+    try {
+      read = ReadWhole(index, slot);
+    } catch (const std::bad_alloc&) {
+      slot.bytes.reset();
+      slot.capacity = 0;
+    }
     slot.searchedFor = nullptr;
     if (read) {
       heldBytes_.fetch_add(slot.size, std::memory_order_relaxed);

@@ -99,5 +99,20 @@ TEST(HostLimits, ASixteenKilobyteStackCrashesNoRun) {
   }
 }
 
+// Under a limit of its address space WORDHUNT starts no threads of its own, whose stacks and
+// memory pools could use the limit up: a folder of many files is searched as on one core.
+TEST(HostLimits, AnAddressSpaceLimitLeavesTheSearchToOneThread) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers need more address space than the limits give";
+  TemporaryFolder folder;
+  constexpr int kFiles = 10000;
+  for (int i = 0; i < kFiles; ++i)
+    folder.Write("F" + std::to_string(10000 + i) + ".TXT", "a key\n");
+  const ToolRun run = RunUnder("ulimit -v 65536", WORDHUNT_BINARY, {"key"}, folder);
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_EQ(run.standardError, "");
+  EXPECT_EQ(run.standardOutput.size(),
+            kFiles * std::string("---------- F10000.TXT\na key\n").size());
+}
+
 }  // namespace
 }  // namespace end_to_end
