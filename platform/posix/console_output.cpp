@@ -115,46 +115,49 @@ void ConsoleOutput::DisplayOutput(Byte character) {
 }
 
 void ConsoleOutput::TeletypeOutput(Byte character) {
-  if (!toTerminal_) {
-    Append(TeletypeText(character, false));
-    return;
-  }
-  TeletypeToTerminal(character);
-}
-
-void ConsoleOutput::TeletypeToTerminal(Byte character) {
   character_.push_back(static_cast<char>(character));
   while (!character_.empty()) {
     const auto lead = static_cast<unsigned char>(character_.front());
-    if (lead < 0x80) {
-      Append(TeletypeText(lead, true));
-      character_.erase(0, 1);
-      continue;
-    }
-    const std::size_t length = SequenceLength(lead);
+    const std::size_t length = lead < 0x80 ? 1 : SequenceLength(lead);
     const bool broken = std::any_of(character_.begin() + 1, character_.end(), [](char byte) {
       return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
     });
     if (length > 1 && !broken && character_.size() < length) return;
     const TextCharacter whole = CharacterAt(character_, 0);
     if (length > 1 && !broken && whole.length == length) {
-      if (whole.control) {
-        Append(TeletypeHighText(static_cast<Byte>(character_[1])));
-      } else {
-        Append(std::string_view(character_).substr(0, length));
-      }
+      ShowWholeCharacter(std::string_view(character_).substr(0, length), whole.control);
       character_.erase(0, length);
       continue;
     }
-    Append(TeletypeHighText(lead));
+    ShowByte(lead);
     character_.erase(0, 1);
+  }
+}
+
+void ConsoleOutput::ShowWholeCharacter(std::string_view character, bool control) {
+  if (!control) {
+    Append(character);
+  } else if (toTerminal_) {
+    Append(TeletypeHighText(static_cast<Byte>(character[1])));
+  } else {
+    Append(VisibleText(character));
+  }
+}
+
+void ConsoleOutput::ShowByte(Byte character) {
+  if (toTerminal_) {
+    Append(character < 0x80 ? TeletypeText(character, true) : TeletypeHighText(character));
+  } else if (character == '\n' || character == '\r') {
+    Append(std::string_view(reinterpret_cast<const char*>(&character), 1));
+  } else {
+    Append(VisibleText(std::string_view(reinterpret_cast<const char*>(&character), 1)));
   }
 }
 
 void ConsoleOutput::EndCharacter() {
   std::string held;
   held.swap(character_);
-  for (const char byte : held) Append(TeletypeHighText(static_cast<Byte>(byte)));
+  for (const char byte : held) ShowByte(static_cast<Byte>(byte));
 }
 
 void ConsoleOutput::ClearScreen() {

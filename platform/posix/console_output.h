@@ -63,9 +63,13 @@ class ConsoleOutput {
   static constexpr std::size_t kBufferSize = 64 * 1024;
 
   void Append(std::string_view text);
-  // On a terminal the teletype holds the bytes of a UTF-8 character until it is whole: a valid
-  // one goes out as it is, a C1 control in UTF-8 as the PC's glyph, a broken one byte by byte.
-  void TeletypeToTerminal(Byte character);
+  // The teletype holds the bytes of a UTF-8 character until it is whole: a valid one goes out
+  // as it is, a C1 control in UTF-8 as the PC's glyph on a terminal and as \xNN elsewhere, a
+  // broken one byte by byte.
+  void ShowWholeCharacter(std::string_view character, bool control);
+  // One byte that is no part of a whole UTF-8 character: on a terminal the PC's glyph of a
+  // control, elsewhere a control written as \xNN; the line's own ends go out as they are.
+  void ShowByte(Byte character);
   // Sends a character that the teletype holds, byte by byte; before any other output.
   void EndCharacter();
 

@@ -1,5 +1,6 @@
 // POSIX only. Control characters in typed names and host names never reach either output raw:
-// standard error shows them as \xNN, and a host name that holds one shows through its alias.
+// they show as \xNN (standard output keeps its own line ends), and a host name that holds one
+// shows through its alias.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -46,7 +47,17 @@ TEST(ControlBytes, EveryLineShowsTheControlsOfANameVisibly) {
   };
   const std::string longArgument(130, 'x');
   const std::vector<Case> cases = {
-      {TELLEXIT_BINARY, {"\x1B]0;T\x07"}, "", "", "COMMAND: \\x1B]0;T\\x07: not found\n"},
+      {TELLEXIT_BINARY,
+       {"\x1B]0;T\x07"},
+       "",
+       "Exit code returned by \\x1B]0;T\\x07 is 127, by golly.\n\r",
+       "COMMAND: \\x1B]0;T\\x07: not found\n"},
+      {TELLEXIT_BINARY,
+       {"A\xC2\x9B"
+        "2J\x08"},
+       "",
+       "Exit code returned by A\\xC2\\x9B2J\\x08 is 127, by golly.\n\r",
+       "COMMAND: A\\xC2\\x9B2J\\x08: not found\n"},
       {WORDHUNT_BINARY,
        {"x", "in",
         "A\x9B"
@@ -79,6 +90,7 @@ TEST(ControlBytes, EveryLineShowsTheControlsOfANameVisibly) {
     }
     EXPECT_EQ(run.standardError, c.error) << c.arguments.front();
     EXPECT_FALSE(HoldsRawControl(run.standardError)) << run.standardError;
+    EXPECT_FALSE(HoldsRawControl(run.standardOutput)) << run.standardOutput;
   }
 }
 

@@ -117,12 +117,14 @@ TEST(StartUpView, ThePspCarriesTheTailAndTheEnvironment) {
   EXPECT_GT(layout.stackSegment, layout.pspSegment);
 }
 
-TEST(Console, APipeGetsEveryByteUnchangedAndNoScreenSequences) {
+TEST(Console, APipeGetsEveryByteButControlsAsTextAndNoScreenSequences) {
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
   {
     PosixServices dos("", std::string(1, '\0'), nullptr, ends[1]);
-    for (Byte character : {Byte{'A'}, Byte{0x01}, Byte{0x00}, Byte{0x0A}, Byte{0xB0}}) {
+    for (Byte character :
+         {Byte{'A'}, Byte{0x01}, Byte{0x00}, Byte{0x0A}, Byte{0xB0}, Byte{0x1B}, Byte{0x9B},
+          Byte{0xC2}, Byte{0x9B}, Byte{0xC3}, Byte{0xA9}, Byte{0x0D}}) {
       dos.TeletypeOutput(character);
     }
     dos.SetVideoMode(3);
@@ -135,7 +137,7 @@ TEST(Console, APipeGetsEveryByteUnchangedAndNoScreenSequences) {
   const ssize_t got = read(ends[0], buffer, sizeof buffer);
   close(ends[0]);
   EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(got)),
-            std::string("A\x01", 2) + std::string(1, '\0') + "\n\xB0\x1B");
+            "A\\x01\\x00\n\xB0\\x1B\\x9B\\xC2\\x9B\xC3\xA9\r\x1B");
 }
 
 TEST(Console, ATerminalShowsControlCharactersAsThePcGlyphs) {
