@@ -4,16 +4,38 @@ add_library(dos_platform STATIC
   platform/dos/dos_services.cpp platform/dos/start_up.cpp platform/dos/runtime.cpp)
 target_link_libraries(dos_platform PUBLIC toolkit)
 
+# The packer, a host program built by the host's compiler: it turns each program's image into
+# the smaller .COM file that unpacks itself when it starts.
+find_program(WORDHUNT_HOST_CXX NAMES c++ g++ clang++ REQUIRED)
+set(dos_packer_sources platform/dos/packer/compact.cpp platform/dos/packer/compact_main.cpp)
+set(dos_packer_program ${CMAKE_BINARY_DIR}/host/compact)
+set(dos_packer_options -std=c++20 -O2 -Wall -Wextra -Wpedantic -Wshadow -Wconversion
+    -Wsign-conversion)
+if(WORDHUNT_WARNINGS_AS_ERRORS)
+  list(APPEND dos_packer_options -Werror)
+endif()
+add_custom_command(OUTPUT ${dos_packer_program}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/host
+  COMMAND ${WORDHUNT_HOST_CXX} ${dos_packer_options} -o ${dos_packer_program} ${dos_packer_sources}
+  DEPENDS ${dos_packer_sources} platform/dos/packer/compact.h
+  WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+  VERBATIM)
+add_custom_target(dos_packer DEPENDS ${dos_packer_program})
+
 # Each program links the start-up code first, so that its entry lies at 100h, into an ELF
-# image in elf/, whose bytes become NAME.COM in `folder`.
+# image in elf/. Its loaded bytes, elf/NAME.BIN, are what the packer turns into NAME.COM in
+# `folder`; a new packer links the programs again, so that each file is packed by it.
 function(add_com_program name folder)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE dos_platform)
   set_target_properties(${name} PROPERTIES
     OUTPUT_NAME ${name} SUFFIX .elf RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/elf
-    LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/platform/dos/com.ld)
+    LINK_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/platform/dos/com.ld;${dos_packer_program}")
+  add_dependencies(${name} dos_packer)
   add_custom_command(TARGET ${name} POST_BUILD
-    COMMAND ${WORDHUNT_DOS_OBJCOPY} -O binary $<TARGET_FILE:${name}> ${folder}/${name}.COM
+    COMMAND ${WORDHUNT_DOS_OBJCOPY} -O binary $<TARGET_FILE:${name}>
+            ${CMAKE_BINARY_DIR}/elf/${name}.BIN
+    COMMAND ${dos_packer_program} ${CMAKE_BINARY_DIR}/elf/${name}.BIN ${folder}/${name}.COM
     VERBATIM)
 endfunction()
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Real DOS. Each program, the tools of the build's list, FIND and INCHAR, fits in 8 KiB; FIND,
-# which has reached its goal of the size benchmark (bench/dos_sizes.sh), is held to it.
+# Real DOS. Each program, the tools of the build's list, FIND and INCHAR, as the build ships it
+# (packed where that pays), is held to its goal of the size benchmark (bench/dos_sizes.sh) and
+# every other program to 8 KiB.
 set -uo pipefail
-declare -A limit=([FIND]=4096)
+declare -A limit=([WORDHUNT]=6144 [TELLEXIT]=5120 [FIND]=4096)
 passed=0
 failed=0
 for program in $(tr a-z A-Z < "$1/tools.txt") FIND INCHAR; do

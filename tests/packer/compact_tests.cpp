@@ -1,0 +1,131 @@
+// Host tool (portable C++). The packer of the DOS programs: streams that unpack to their input
+// at the format's edges, malformed streams refused, and the packed .COM file's layout.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/dos/packer/compact.h"
+
+namespace {
+
+using dos_packer::Bytes;
+
+Bytes Noise(std::size_t size, unsigned seed) {
+  std::mt19937 generator(seed);
+  Bytes bytes(size);
+  for (auto& byte : bytes) byte = static_cast<std::uint8_t>(generator());
+  return bytes;
+}
+
+Bytes Repeated(const Bytes& piece, std::size_t times) {
+  Bytes bytes;
+  for (std::size_t time = 0; time < times; ++time)
+    bytes.insert(bytes.end(), piece.begin(), piece.end());
+  return bytes;
+}
+
+Bytes Joined(Bytes first, const Bytes& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
+// The most bytes a stream takes for `size` bytes that one long match after another covers.
+std::size_t MatchesOnly(std::size_t size) {
+  const std::size_t items = size / dos_packer::kLongestMatch + 3;
+  return items * 2 + items / 8 + 2;
+}
+
+struct RoundTrip {
+  std::string name;
+  Bytes input;
+  std::size_t mostPacked;  // the stream's size may not pass this
+};
+
+TEST(CompactTests, StreamsUnpackToTheirInputAtTheFormatsEdges) {
+  const Bytes block = Noise(4095, 1);
+  const std::vector<RoundTrip> cases = {
+      {"empty", {}, 3},
+      {"one byte", {0x90}, 4},
+      {"incompressible", Noise(5000, 2), 5000 + 5000 / 8 + 3},
+      {"long run", Bytes(20000, 0), MatchesOnly(20000)},
+      {"run of the longest match and one", Bytes(dos_packer::kLongestMatch + 1, 7), 8},
+      {"repeat at the farthest distance", Joined(block, block), 4095 * 9 / 8 + MatchesOnly(4095)},
+      {"repeat one byte beyond it", Joined(Joined(block, {0xAA}), block), 2 * 4096 + 1100},
+      {"short repeats", Repeated({1, 2, 1, 2, 3}, 50), 60},
+  };
+  for (const RoundTrip& roundTrip : cases) {
+    const Bytes stream = dos_packer::Compress(roundTrip.input);
+    EXPECT_LE(stream.size(), roundTrip.mostPacked) << roundTrip.name;
+    EXPECT_EQ(dos_packer::Expand(stream), roundTrip.input) << roundTrip.name;
+  }
+}
+
+TEST(CompactTests, MalformedStreamsGiveNothing) {
+  struct Malformed {
+    std::string name;
+    Bytes stream;
+    std::size_t most;
+  };
+  const std::vector<Malformed> cases = {
+      {"no bytes", {}, 100},
+      {"no end", {0x01, 'a'}, 100},
+      {"literal cut off", {0x03, 'a'}, 100},
+      {"match word cut off", {0x01, 'a', 0x01}, 100},
+      {"reaches before the first byte", {0x01, 'a', 0x02, 0x00}, 100},
+      {"gives more than allowed", {0x01, 'a', 0x01, 0xF0, 0x00, 0x00}, 10},
+  };
+  for (const Malformed& malformed : cases) {
+    EXPECT_EQ(dos_packer::Expand(malformed.stream, malformed.most), std::nullopt) << malformed.name;
+  }
+  // The same shapes, whole, unpack.
+  EXPECT_EQ(dos_packer::Expand(Bytes{0x01, 'a', 0x01, 0x00, 0x00, 0x00}),
+            Bytes(1 + dos_packer::kShortestMatch, 'a'));
+}
+
+// A program-like image: code that repeats with small changes.
+Bytes ProgramImage() {
+  Bytes image;
+  for (std::uint8_t step = 0; image.size() < 6000; ++step) {
+    const Bytes piece = {0x66, 0xE8, step, 0x00, 0x00, 0x00, 0x66, 0x89, 0x45, step, 0xC3};
+    image.insert(image.end(), piece.begin(), piece.end());
+  }
+  return image;
+}
+
+TEST(CompactTests, PackedFileUnpacksToTheImageAboveWhereItEnds) {
+  const Bytes image = ProgramImage();
+  const std::optional<Bytes> file = dos_packer::PackComImage(image);
+  ASSERT_TRUE(file);
+  EXPECT_LT(file->size(), image.size() / 2);
+  const std::optional<dos_packer::Unpacked> unpacked = dos_packer::UnpackComFile(*file);
+  ASSERT_TRUE(unpacked);
+  EXPECT_EQ(unpacked->image, image);
+  // The stream and the decoder move behind the image and keep the stack's room above them.
+  EXPECT_GE(unpacked->memory, 0x100 + image.size() + file->size() - 89 + 256);
+  EXPECT_EQ(unpacked->memory % 16, 0u);
+}
+
+TEST(CompactTests, ImageThatPackingDoesNotShortenShipsAsItStands) {
+  const Bytes tiny = {0xB8, 0x00, 0x4C, 0xCD, 0x21};
+  const Bytes noise = Noise(3000, 3);
+  for (const Bytes& image : {tiny, noise, Bytes{}}) {
+    EXPECT_EQ(dos_packer::PackComImage(image), image);
+    EXPECT_EQ(dos_packer::UnpackComFile(image), std::nullopt);
+  }
+}
+
+TEST(CompactTests, FileWhoseHeadWasChangedIsNotTakenForPacked) {
+  const std::optional<Bytes> file = dos_packer::PackComImage(ProgramImage());
+  ASSERT_TRUE(file);
+  // The memory check at 9, the moved count at 20, the decoder's jump at 33.
+  for (const std::size_t at : {9u, 20u, 33u}) {
+    Bytes changed = *file;
+    changed[at] = static_cast<std::uint8_t>(changed[at] - 1);
+    EXPECT_EQ(dos_packer::UnpackComFile(changed), std::nullopt) << at;
+  }
+}
+
+}  // namespace
