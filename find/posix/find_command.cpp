@@ -68,14 +68,6 @@ ssize_t ReadSome(int fd, char* into, std::size_t size) {
   return got;
 }
 
-ssize_t ReadSomeAt(int fd, char* into, std::size_t size, off_t offset) {
-  ssize_t got = 0;
-  do {
-    got = pread(fd, into, size, offset);
-  } while (got < 0 && errno == EINTR);
-  return got;
-}
-
 struct ScanResult {
   bool lineFound = false;
   std::optional<int> failure;  // errno's value when the source could not be read to its end

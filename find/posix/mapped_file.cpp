@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -61,6 +62,14 @@ ShrinkingFileGuard::ShrinkingFileGuard() {
 
 ShrinkingFileGuard::~ShrinkingFileGuard() {
   sigaction(SIGBUS, &saved_, nullptr);
+}
+
+ssize_t ReadSomeAt(int fd, char* into, std::size_t size, off_t offset) {
+  ssize_t got = 0;
+  do {
+    got = pread(fd, into, size, offset);
+  } while (got < 0 && errno == EINTR);
+  return got;
 }
 
 }  // namespace posix

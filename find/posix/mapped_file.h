@@ -29,6 +29,10 @@ class MappedWindow {
 // The size of a page of memory, to which every window's offset is aligned.
 std::size_t PageSize();
 
+// Up to `size` bytes of the file from `offset` into `into`, as pread gives them, read again
+// when a signal cut the read short before any byte came.
+ssize_t ReadSomeAt(int fd, char* into, std::size_t size, off_t offset);
+
 // While alive, a page of a mapped file that the file no longer backs because it shrank reads as
 // line feeds, instead of ending the program with SIGBUS: a search sees empty lines there, so the
 // file ends for it where it shrank to, as it does for a read. The bytes of the last page behind

@@ -34,20 +34,12 @@ unsigned Workers() {
   return std::min(kMostWorkers, SpareCores());
 }
 
-ssize_t ReadAt(int fd, char* into, std::size_t size, off_t offset) {
-  ssize_t got = 0;
-  do {
-    got = pread(fd, into, size, offset);
-  } while (got < 0 && errno == EINTR);
-  return got;
-}
-
 // The offset behind the first line feed at or after `from`, or -1 when there is none within
 // the longest line at a cut (or before `end`).
 off_t LineStartAfter(int fd, off_t from, off_t end, std::string& buffer) {
   const auto wanted = static_cast<std::size_t>(std::min<off_t>(kLongestLineAtACut, end - from));
   buffer.resize(wanted);
-  const ssize_t got = ReadAt(fd, buffer.data(), wanted, from);
+  const ssize_t got = ReadSomeAt(fd, buffer.data(), wanted, from);
   if (got <= 0) return -1;
   const void* lineFeed = std::memchr(buffer.data(), '\n', static_cast<std::size_t>(got));
   if (lineFeed == nullptr) return -1;
@@ -58,7 +50,7 @@ off_t LineStartAfter(int fd, off_t from, off_t end, std::string& buffer) {
 off_t LastLineEnd(int fd, off_t end, std::string& buffer) {
   const off_t from = std::max<off_t>(0, end - static_cast<off_t>(kLongestLineAtACut));
   buffer.resize(static_cast<std::size_t>(end - from));
-  const ssize_t got = ReadAt(fd, buffer.data(), buffer.size(), from);
+  const ssize_t got = ReadSomeAt(fd, buffer.data(), buffer.size(), from);
   if (got <= 0) return -1;
   const void* lineFeed = memrchr(buffer.data(), '\n', static_cast<std::size_t>(got));
   if (lineFeed == nullptr) return -1;
