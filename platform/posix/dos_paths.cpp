@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -81,22 +82,79 @@ std::optional<ResolvedPath> ResolveOnSystemDrive(std::string_view rest) {
   return BuiltinNamed(components.front());
 }
 
+// Are all components names, none of them "." or ".."? Only then does the host walk such a path
+// as the components are walked here.
+bool AllNames(const std::vector<std::string_view>& components) {
+  return std::none_of(components.begin(), components.end(), [](std::string_view component) {
+    return component == "." || component == "..";
+  });
+}
+
+// Where the walk of a path's components starts from: the host directory that the components
+// before `next` lead to, and whether the component at `next` is known not to be an exact host
+// name in it.
+struct WalkStart {
+  std::string hostPath;
+  std::size_t next = 0;
+  bool directory = true;
+  bool exactFailed = false;
+  bool statusKnown = false;
+  struct stat status {};
+};
+
+// While no name is shown in this run, a path of exact host names resolves as the host resolves
+// it, so one status answers a whole path that exists. When it does not, the longest leading
+// part that the host finds is where the walk by components goes on; a program candidate along
+// PATH (a directory, then names that are not in it) costs a status or two, not one per
+// component.
+void StartFromLongestExactPrefix(WalkStart& start,
+                                 const std::vector<std::string_view>& components) {
+  std::string full = start.hostPath;
+  std::vector<std::size_t> ends;
+  ends.reserve(components.size());
+  for (std::string_view component : components) {
+    full = JoinHostPath(full, std::string(component));
+    ends.push_back(full.size());
+  }
+  for (std::size_t count = components.size(); count > 0; --count) {
+    std::string prefix = full.substr(0, ends[count - 1]);
+    struct stat status {};
+    if (stat(prefix.c_str(), &status) != 0) continue;
+    start.hostPath = std::move(prefix);
+    start.next = count;
+    start.directory = S_ISDIR(status.st_mode);
+    start.status = status;
+    start.statusKnown = true;
+    start.exactFailed = count < components.size();
+    return;
+  }
+  start.exactFailed = true;
+}
+
 std::optional<ResolvedPath> ResolveOnHostDrive(DirectoryCache& directories, std::string_view rest) {
-  std::string hostPath = "/";
+  WalkStart walk;
+  walk.hostPath = "/";
   if (rest.empty() || !IsSeparator(rest.front())) {
     std::optional<std::string> workingDirectory = HostWorkingDirectory();
     if (!workingDirectory) return std::nullopt;
-    hostPath = *workingDirectory;
+    walk.hostPath = std::move(*workingDirectory);
   }
+  const std::vector<std::string_view> components = SplitComponents(rest);
+  if (!components.empty() && !directories.ShowsNames() && AllNames(components)) {
+    StartFromLongestExactPrefix(walk, components);
+  }
+  std::string& hostPath = walk.hostPath;
   // Whether hostPath is known to be a directory, from the status that found it.
-  bool directory = true;
-  for (std::string_view component : SplitComponents(rest)) {
+  bool& directory = walk.directory;
+  for (std::size_t at = walk.next; at < components.size(); ++at) {
+    const std::string_view component = components[at];
     // Each step starts from a directory; a file in the middle of a path leads nowhere.
     if (!directory && !IsDirectory(hostPath)) return std::nullopt;
     directory = true;
     if (component == ".") continue;
     if (component == "..") {
       hostPath = ParentOf(hostPath);
+      walk.statusKnown = false;
       continue;
     }
     // A name shown in this run keeps naming its file, even when a host file of that very
@@ -105,19 +163,27 @@ std::optional<ResolvedPath> ResolveOnHostDrive(DirectoryCache& directories, std:
     if (std::optional<std::string> shown = directories.ShownName(hostPath, component)) {
       hostPath = JoinHostPath(hostPath, *shown);
       directory = false;
+      walk.statusKnown = false;
       continue;
     }
-    std::string exact = JoinHostPath(hostPath, std::string(component));
-    struct stat status {};
-    if (stat(exact.c_str(), &status) == 0) {
-      hostPath = std::move(exact);
-      directory = S_ISDIR(status.st_mode);
-      continue;
+    if (!walk.exactFailed) {
+      std::string exact = JoinHostPath(hostPath, std::string(component));
+      struct stat status {};
+      if (stat(exact.c_str(), &status) == 0) {
+        hostPath = std::move(exact);
+        directory = S_ISDIR(status.st_mode);
+        walk.status = status;
+        walk.statusKnown = true;
+        continue;
+      }
     }
-    std::optional<std::string> name = directories.LookUp(hostPath, component);
+    walk.exactFailed = false;
+    std::optional<std::string> name =
+        directories.LookUp(hostPath, component, walk.statusKnown ? &walk.status : nullptr);
     if (!name) return std::nullopt;
     hostPath = JoinHostPath(hostPath, *name);
     directory = false;
+    walk.statusKnown = false;
   }
   // A path that ends in a separator names a directory, as on the host: "A.TXT\" is no file.
   if (!rest.empty() && IsSeparator(rest.back()) && !directory && !IsDirectory(hostPath)) {

@@ -187,8 +187,10 @@ std::size_t SpellingCount(std::string_view name, const struct stat& directory) {
 
 // The first name in byte order, of those that equal `name` under case folding, that leads to
 // something in the directory: what a lookup in a listing finds when no name of it was shown.
+// The spelling `missing` was just found not to be there and is not tried again.
 std::optional<std::string> FirstSpellingThatExists(const std::string& hostDirectory,
-                                                   std::string_view name, std::size_t count) {
+                                                   std::string_view name, std::size_t count,
+                                                   std::string_view missing) {
   std::optional<std::string> first;
   // Each try names the spelling in the open directory, so the directory's own path is walked
   // once, not once per spelling.
@@ -202,7 +204,7 @@ std::optional<std::string> FirstSpellingThatExists(const std::string& hostDirect
       const char capital = dos::Capital(name[i]);
       spelling[i] = ((variant >> bit++) & 1U) != 0 ? capital : static_cast<char>(capital + 32);
     }
-    if (first && *first < spelling) continue;
+    if ((first && *first < spelling) || spelling == missing) continue;
     struct stat status {};
     if (fstatat(directory, spelling.c_str(), &status, 0) == 0) first = spelling;
   }
@@ -319,16 +321,19 @@ void DirectoryCache::Name(const std::string& hostDirectory, Directory& directory
   });
   AssignShortNames(entries);
   listing.named = true;
+  namesShown_ = true;
   directory.byShown.clear();
 }
 
 std::optional<std::string> DirectoryCache::LookUp(const std::string& hostDirectory,
-                                                  std::string_view component) {
+                                                  std::string_view component,
+                                                  const struct stat* directoryStatus) {
   const std::string folded = FoldCase(component);
   if (std::optional<std::string> shown = ShownName(hostDirectory, folded)) return shown;
   // Hidden names are in no listing, and an alias never begins with a dot.
   if (folded.empty() || folded.front() == '.') return std::nullopt;
-  if (std::optional<std::optional<std::string>> spelled = LookUpBySpelling(hostDirectory, folded)) {
+  if (std::optional<std::optional<std::string>> spelled =
+          LookUpBySpelling(hostDirectory, folded, component, directoryStatus)) {
     return *spelled;
   }
   Directory* directory = Current(hostDirectory);
@@ -366,14 +371,19 @@ std::optional<std::string> DirectoryCache::ShownName(const std::string& hostDire
 }
 
 std::optional<std::optional<std::string>> DirectoryCache::LookUpBySpelling(
-    const std::string& hostDirectory, const std::string& folded) {
+    const std::string& hostDirectory, const std::string& folded, std::string_view missing,
+    const struct stat* directoryStatus) {
   // Only a directory of which no name was shown in this run, for a name that is no alias.
   Directory* kept = Find(hostDirectory);
   if ((kept != nullptr && kept->listing != nullptr) || folded.find('~') != std::string::npos) {
     return std::nullopt;
   }
   struct stat status {};
-  if (stat(hostDirectory.c_str(), &status) != 0) return std::optional<std::string>();
+  if (directoryStatus != nullptr) {
+    status = *directoryStatus;
+  } else if (stat(hostDirectory.c_str(), &status) != 0) {
+    return std::optional<std::string>();
+  }
   const std::size_t count = SpellingCount(folded, status);
   if (count == 0) return std::nullopt;
   std::unique_ptr<Directory>& slot = directories_[hostDirectory];
@@ -385,7 +395,7 @@ std::optional<std::optional<std::string>> DirectoryCache::LookUpBySpelling(
   for (const auto& [name, found] : slot->spelled) {
     if (name == folded) return found;
   }
-  std::optional<std::string> found = FirstSpellingThatExists(hostDirectory, folded, count);
+  std::optional<std::string> found = FirstSpellingThatExists(hostDirectory, folded, count, missing);
   if (slot->settled) slot->spelled.emplace_back(folded, found);
   return found;
 }

@@ -49,8 +49,14 @@ class DirectoryCache {
 
   // The host name in the directory that `component` names when it is no host name itself: the
   // one whose 8.3 name it is, letters in any case, else the first in byte order that equals it
-  // under case folding. A dangling link names nothing.
-  std::optional<std::string> LookUp(const std::string& hostDirectory, std::string_view component);
+  // under case folding. A dangling link names nothing. Asked once `component` itself was found
+  // missing, so that spelling is not tried again; `directoryStatus`, when given, is the
+  // directory's status just taken.
+  std::optional<std::string> LookUp(const std::string& hostDirectory, std::string_view component,
+                                    const struct stat* directoryStatus = nullptr);
+
+  // Has this run shown an 8.3 name in any directory? Until then no component resolves by one.
+  bool ShowsNames() const { return namesShown_; }
 
   // The host name for which this run showed `shownName`, spelled exactly as shown, while that
   // file is there.
@@ -83,9 +89,12 @@ class DirectoryCache {
   // A lookup by case folding answered by trying the name's spellings, for a directory that has
   // no listing kept; no value when a listing must answer.
   std::optional<std::optional<std::string>> LookUpBySpelling(const std::string& hostDirectory,
-                                                             const std::string& folded);
+                                                             const std::string& folded,
+                                                             std::string_view missing,
+                                                             const struct stat* directoryStatus);
 
   std::unordered_map<std::string, std::unique_ptr<Directory>> directories_;
+  bool namesShown_ = false;
 };
 
 }  // namespace posix
