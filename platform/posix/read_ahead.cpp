@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,11 +23,20 @@ namespace {
 // a short search is not worth starting many threads for.
 constexpr std::size_t kFilesPerWorker = 16;
 // Workers waiting for room are woken once the consumer has freed half the window, not at every
-// file it takes, and whenever the consumer is about to wait itself.
+// file it takes, and whenever the consumer is about to wait itself. The consumer wakes one
+// worker and that worker the others, so that the consumer's thread pays for one wake.
 constexpr std::size_t kWakeBatch = ReadAhead::kMostFilesAhead / 2;
 // A slot keeps its buffer for the next file up to this size, and grows it in whole pages.
 constexpr std::size_t kKeptCapacity = 16 * 1024;
 constexpr std::size_t kPage = 4096;
+
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kCheckedForRaces = true;
+#elif defined(__has_feature)
+constexpr bool kCheckedForRaces = __has_feature(thread_sanitizer);
+#else
+constexpr bool kCheckedForRaces = false;
+#endif
 
 bool IsOutput(const struct stat& status, const OutputFile& output) {
   return output.regular && status.st_dev == output.device && status.st_ino == output.inode;
@@ -59,7 +69,7 @@ ReadAhead::~ReadAhead() {
   // Every position is then within room, so that no worker waits; each sees the stop next.
   stopping_.store(true);
   taken_.store(order_.size(), std::memory_order_release);
-  taken_.notify_all();
+  WakeWorkers(true);
   for (std::thread& worker : workers_) worker.join();
 }
 
@@ -81,7 +91,7 @@ std::optional<ReadFile> ReadAhead::Take(std::size_t index) {
   }
   for (;; ++at) {
     taken_.store(at, std::memory_order_release);
-    if (at % kWakeBatch == 0) taken_.notify_all();
+    if (at % kWakeBatch == 0) WakeWorkers(false);
     Slot& slot = Settle(at);
     if (at == index) {
       holding_ = true;
@@ -106,12 +116,33 @@ ReadAhead::Slot& ReadAhead::Settle(std::size_t index) {
   Slot& slot = SlotOf(index);
   if (slot.state.load(std::memory_order_acquire) == SlotState::kEmpty) {
     // The worker that took this place may wait for room: the consumer's place always has it.
-    taken_.notify_all();
+    WakeWorkers(true);
     do {
       slot.state.wait(SlotState::kEmpty, std::memory_order_acquire);
     } while (slot.state.load(std::memory_order_acquire) == SlotState::kEmpty);
   }
   return slot;
+}
+
+void ReadAhead::WakeWorkers(bool all) {
+  room_.fetch_add(1);
+  if (all) {
+    room_.notify_all();
+  } else {
+    room_.notify_one();
+  }
+}
+
+void ReadAhead::WaitForRoom(std::size_t index) {
+  // The count is read before the position, so that a wake after the look is not missed.
+  std::uint32_t seen = room_.load();
+  while (!RoomFor(index, taken_.load())) {
+    room_.wait(seen);
+    const std::uint32_t now = room_.load();
+    // The first worker woken wakes the others, whether or not it found room.
+    if (now != seen) room_.notify_all();
+    seen = now;
+  }
 }
 
 void ReadAhead::Clear(Slot& slot) {
@@ -126,13 +157,18 @@ void ReadAhead::Clear(Slot& slot) {
 }
 
 void ReadAhead::Work() {
+  // A copy of the program's table of descriptors for the worker alone: opening and closing a
+  // file then locks no table that the other threads use, which many threads reading small
+  // files otherwise queue on. The copy holds what the program had open when the worker
+  // started, the searched directory among them, so that the worker meets the same limit on open
+  // files as the program does. Where the host refuses, the worker shares the program's table.
+  // ThreadSanitizer knows one table for the whole program and would take the worker's numbers
+  // for the program's, so a build checked by it shares the table.
+  if (!kCheckedForRaces) unshare(CLONE_FILES);
   for (;;) {
     const std::size_t index = next_.fetch_add(1);
     if (index >= order_.size()) return;
-    for (std::size_t taken = taken_.load(std::memory_order_acquire); !RoomFor(index, taken);
-         taken = taken_.load(std::memory_order_acquire)) {
-      taken_.wait(taken, std::memory_order_acquire);
-    }
+    WaitForRoom(index);
     if (stopping_.load()) return;
     Slot& slot = SlotOf(index);
     bool read = false;

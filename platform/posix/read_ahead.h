@@ -52,7 +52,7 @@ struct OutputFile {
 
 class ReadAhead {
  public:
-  static constexpr std::size_t kMostFilesAhead = 512;
+  static constexpr std::size_t kMostFilesAhead = 1024;
   static constexpr std::size_t kMostBytesAhead = 4 * 1024 * 1024;
   static constexpr off_t kLargestFile = 128 * 1024;
 
@@ -79,7 +79,9 @@ class ReadAhead {
   static unsigned WorkersFor(std::size_t files);
 
  private:
-  enum class SlotState : std::uint8_t { kEmpty, kRead, kLeft };
+  // Waits and wakes go straight to the futex of a 32-bit atomic: on a wider or narrower one the
+  // C++ library shares one futex between unrelated atomics and wakes every waiter on it.
+  enum class SlotState : std::uint32_t { kEmpty, kRead, kLeft };
   struct Slot {
     std::atomic<SlotState> state{SlotState::kEmpty};
     struct stat status {};
@@ -94,6 +96,10 @@ class ReadAhead {
   // Reads the file at `index` whole into its slot; false when it is left to its turn.
   bool ReadWhole(std::size_t index, Slot& slot) const;
   Slot& SlotOf(std::size_t index) { return slots_[index % kMostFilesAhead]; }
+  // Lets the workers that wait for room look again.
+  void WakeWorkers(bool all);
+  // Waits until the file at `index` is within room, or the reader stops.
+  void WaitForRoom(std::size_t index);
   // Waits until the worker that took the place `index` is done with it; gives its slot.
   Slot& Settle(std::size_t index);
   void Clear(Slot& slot);
@@ -113,6 +119,8 @@ class ReadAhead {
   std::atomic<std::size_t> next_;   // the next position that a worker takes
   std::atomic<std::size_t> taken_;  // the position whose file the consumer holds or waits for
   std::atomic<std::size_t> heldBytes_{0};
+  // Counts the consumer's wakes; a worker that waits for room waits for it to change.
+  std::atomic<std::uint32_t> room_{0};
   std::atomic<bool> stopping_{false};
   bool holding_ = false;  // the consumer holds the file at taken_
   // The words told, kept while the reader lives, since a file read may still point at one.
