@@ -82,7 +82,10 @@ class ReadAhead {
   // Waits and wakes go straight to the futex of a 32-bit atomic: on a wider or narrower one the
   // C++ library shares one futex between unrelated atomics and wakes every waiter on it.
   enum class SlotState : std::uint32_t { kEmpty, kRead, kLeft };
-  struct Slot {
+  // What one thread writes often lies in cache lines of its own, so that the other threads'
+  // lines are not taken from them at each write.
+  static constexpr std::size_t kLine = 64;
+  struct alignas(kLine) Slot {
     std::atomic<SlotState> state{SlotState::kEmpty};
     struct stat status {};
     std::unique_ptr<char[]> bytes;
@@ -116,12 +119,13 @@ class ReadAhead {
   const OutputFile output_;
 
   std::unique_ptr<Slot[]> slots_;
-  std::atomic<std::size_t> next_;   // the next position that a worker takes
-  std::atomic<std::size_t> taken_;  // the position whose file the consumer holds or waits for
-  std::atomic<std::size_t> heldBytes_{0};
+  alignas(kLine) std::atomic<std::size_t> next_;  // the next position that a worker takes
+  // The position whose file the consumer holds or waits for.
+  alignas(kLine) std::atomic<std::size_t> taken_;
   // Counts the consumer's wakes; a worker that waits for room waits for it to change.
   std::atomic<std::uint32_t> room_{0};
-  std::atomic<bool> stopping_{false};
+  alignas(kLine) std::atomic<std::size_t> heldBytes_{0};
+  alignas(kLine) std::atomic<bool> stopping_{false};
   bool holding_ = false;  // the consumer holds the file at taken_
   // The words told, kept while the reader lives, since a file read may still point at one.
   std::vector<std::unique_ptr<SoughtWord>> words_;
