@@ -42,22 +42,11 @@ using find_rules::kNoLineFound;
 using find_rules::kSeparatorLine;
 using find_rules::kTrouble;
 
-struct FindRequest {
-  std::optional<std::string_view> word;  // no value when the tail names none
-  std::vector<std::string> files;
-};
-
-// The word and the file names, read from the tail as FIND reads it on every platform.
-FindRequest ParseFindTail(std::string_view tailText) {
-  const find_rules::FindTail split = find_rules::SplitFindTail(tailText);
-  FindRequest request;
-  request.word = split.word;
-  std::string_view rest = split.files;
-  for (std::string name; find_rules::TakeFileName(rest, [&name](char c) { name.push_back(c); });
-       name.clear()) {
-    request.files.push_back(name);
-  }
-  return request;
+// Takes the next file name of the tail from `rest` into `name`, as FIND reads it on every
+// platform; no when only separators are left.
+bool TakeFileName(std::string_view& rest, std::string& name) {
+  name.clear();
+  return find_rules::TakeFileName(rest, [&name](char c) { name.push_back(c); });
 }
 
 ssize_t ReadSome(int fd, char* into, std::size_t size) {
@@ -83,10 +72,10 @@ class LineScanner {
   // that many bytes at a time.
   // A regular file of at least `parallelFrom` bytes is searched on several threads when the
   // machine has several cores.
-  LineScanner(std::string_view word, ConsoleOutput& output, char* storage, std::size_t mapWindow,
-              std::size_t parallelFrom)
-      : pattern_(PrepareWord(word)),
-        searchable_(word.find('\n') == std::string_view::npos),
+  LineScanner(const WordPattern& pattern, ConsoleOutput& output, char* storage,
+              std::size_t mapWindow, std::size_t parallelFrom)
+      : pattern_(pattern),
+        searchable_(pattern.word.find('\n') == std::string_view::npos),
         output_(output),
         readArea_(AlignedReadArea(storage)),
         mapWindow_(std::max(mapWindow, kSmallestWindow)),
@@ -531,6 +520,17 @@ char* FindStorage(BuiltinContext& context) {
   return context.findStorage.get();
 }
 
+// The word made ready for searching, kept from one run to the next: WORDHUNT runs FIND with the
+// same word on every file.
+const WordPattern& FindPattern(BuiltinContext& context, std::string_view word) {
+  if (!context.findPatternReady || context.findWord != word) {
+    context.findWord.assign(word);
+    context.findPattern = PrepareWord(context.findWord);
+    context.findPatternReady = true;
+  }
+  return context.findPattern;
+}
+
 // Is the open file the one that the output goes to? Its lines just printed would be read and
 // printed again, growing it without end.
 bool IsOutputFile(const struct stat& status, const OutputTarget& outputFile) {
@@ -584,7 +584,8 @@ bool SearchNamedFile(BuiltinContext& context, LineScanner& scanner, ConsoleOutpu
       ReportProblem(output, name, reason);
       return false;
     }
-    if (held.tellWord) held.tellWord(word);
+    // A reader that looked for this word in these bytes knows it already.
+    if (held.tellWord && searchedWord != word) held.tellWord(word);
     HeaderLine(name, scratch);
     // Bytes that hold the word nowhere hold no line with it.
     if (!searchedWord.empty() && searchedWord == word && !wordFound) {
@@ -627,23 +628,28 @@ bool SearchNamedFile(BuiltinContext& context, LineScanner& scanner, ConsoleOutpu
 }  // namespace
 
 ProcessEnd FindCommand(BuiltinContext& context, std::string_view tailText) {
-  const FindRequest request = ParseFindTail(tailText);
-  if (!request.word) {
+  const find_rules::FindTail split = find_rules::SplitFindTail(tailText);
+  if (!split.word) {
     context.output.Flush();
     [[maybe_unused]] const ssize_t ignored =
         write(STDERR_FILENO, find_rules::kUsage.data(), find_rules::kUsage.size());
     return {ProcessEnd::Kind::kExited, kTrouble};
   }
+  const std::string_view word = *split.word;
   ConsoleOutput& output = context.output;
-  LineScanner scanner(*request.word, output, FindStorage(context), context.findMapWindow,
-                      context.findParallelFrom);
+  LineScanner scanner(FindPattern(context, word), output, FindStorage(context),
+                      context.findMapWindow, context.findParallelFrom);
   const OutputTarget& outputFile = StandardOutputTarget(context);
   bool lineFound = false;
   bool trouble = false;
-  if (request.files.empty() && InputIsOutputFile(outputFile)) {
+  // The names are taken from the tail one at a time, each into the same room.
+  std::string_view rest = split.files;
+  std::string& name = context.findName;
+  const bool named = TakeFileName(rest, name);
+  if (!named && InputIsOutputFile(outputFile)) {
     ReportProblem(output, find_rules::kStandardInputName, kOutputItself);
     trouble = true;
-  } else if (request.files.empty()) {
+  } else if (!named) {
     // Without files, FIND filters its standard input, as a DOS filter does.
     const ScanResult result = scanner.Scan(STDIN_FILENO, {});
     lineFound = result.lineFound;
@@ -653,10 +659,10 @@ ProcessEnd FindCommand(BuiltinContext& context, std::string_view tailText) {
     }
   }
   std::string& scratch = context.findScratch;
-  for (std::string_view name : request.files) {
-    trouble = !SearchNamedFile(context, scanner, output, outputFile, *request.word, name, scratch,
-                               lineFound) ||
-              trouble;
+  for (bool more = named; more; more = TakeFileName(rest, name)) {
+    trouble =
+        !SearchNamedFile(context, scanner, output, outputFile, word, name, scratch, lineFound) ||
+        trouble;
   }
   output.FlushForTerminal();
   if (trouble) {

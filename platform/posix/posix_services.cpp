@@ -172,19 +172,26 @@ bool PosixServices::LoadAndExecute(const Byte* path, const toolkit::ExecParamete
 bool PosixServices::Execute(const Byte* path, const toolkit::ExecParameterBlock& block,
                             const std::function<void()>& started) {
   const std::string_view dosPath = TextOf(path);
-  // The safe form: a bare name never starts a host program of the current directory, which
-  // may be a downloaded folder; the launcher goes on along PATH instead.
-  if (IsBareName(dosPath) && currentDrive_ == 'C') return false;
-  const std::optional<ResolvedPath> resolved = ResolveDosPath(directories_, dosPath, currentDrive_);
-  if (!resolved) return false;
+  std::optional<std::string_view> builtin = KnownBuiltin(dosPath);
+  std::optional<ResolvedPath> resolved;
+  if (!builtin) {
+    // The safe form: a bare name never starts a host program of the current directory, which
+    // may be a downloaded folder; the launcher goes on along PATH instead.
+    if (IsBareName(dosPath) && currentDrive_ == 'C') return false;
+    resolved = ResolveDosPath(directories_, dosPath, currentDrive_);
+    if (!resolved) return false;
+    if (resolved->drive == ResolvedPath::Drive::kSystem) {
+      if (resolved->builtinName.empty()) return false;
+      builtinPath_ = {std::string(dosPath), currentDrive_, resolved->builtinName};
+      builtin = builtinPath_.builtinName;
+    }
+  }
   const std::string_view tailText = TailTextOf(block.commandTail);
   ProcessEnd end;
-  if (resolved->drive == ResolvedPath::Drive::kSystem) {
-    if (resolved->builtinName.empty()) return false;
+  if (builtin) {
     // A built-in command writes to the same console buffer, so nothing is flushed for it.
     started();
-    const std::optional<ProcessEnd> builtinEnd =
-        RunBuiltinCommand(builtins_, resolved->builtinName, tailText);
+    const std::optional<ProcessEnd> builtinEnd = RunBuiltinCommand(builtins_, *builtin, tailText);
     if (!builtinEnd) return false;
     end = *builtinEnd;
   } else {
@@ -199,6 +206,14 @@ bool PosixServices::Execute(const Byte* path, const toolkit::ExecParameterBlock&
   }
   returnCode_ = ReturnCodeWord(end);
   return true;
+}
+
+std::optional<std::string_view> PosixServices::KnownBuiltin(std::string_view dosPath) const {
+  if (builtinPath_.builtinName.empty() || builtinPath_.drive != currentDrive_ ||
+      builtinPath_.dosPath != dosPath) {
+    return std::nullopt;
+  }
+  return builtinPath_.builtinName;
 }
 
 void PosixServices::EndIfInterrupted() {

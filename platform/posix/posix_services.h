@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -80,6 +81,9 @@ class PosixServices final : public toolkit::Services {
   // be started.
   bool Execute(const Byte* path, const toolkit::ExecParameterBlock& block,
                const std::function<void()>& started);
+  // The built-in command that `dosPath` named when it last resolved to one with the current
+  // drive as it is now; none otherwise.
+  std::optional<std::string_view> KnownBuiltin(std::string_view dosPath) const;
 
   std::string environmentBlock_;
   toolkit::ProgramSegmentPrefix psp_{};
@@ -96,6 +100,14 @@ class PosixServices final : public toolkit::Services {
   int exitStatus_ = 0;
   std::string toolName_;
   starts::StartOutcome starts_;  // since the last get-return-code
+  // The last DOS path that resolved to a built-in command, and the current drive then: the
+  // system drive holds the same commands for the whole run, so a path that names one (WORDHUNT
+  // asks for Z:\FIND.COM at every file) resolves once.
+  struct BuiltinPath {
+    std::string dosPath;
+    char drive = 0;
+    std::string builtinName;  // empty: none yet
+  } builtinPath_;
   bool workNotDone_ = false;
   int interruptedBy_ = 0;  // SIGINT or SIGQUIT, when it ended a child
 };

@@ -165,6 +165,24 @@ TEST(FindCommandTest, SeveralFilesEachUnderItsName) {
   EXPECT_EQ(run.end.value, 0);
 }
 
+// The runs of one program share FIND's room: each searches for its own word.
+TEST(FindCommandTest, RunsOfOneProgramEachSearchTheirOwnWord) {
+  TemporaryFolder folder;
+  const std::string file = folder.Write("colours.txt", "red\ngreen\nred and green\n");
+  const CapturedRun run = RunCaptured([&] {
+    ProgramShare program;
+    for (const char* word : {"red", "green", "green", "and green", "red"}) {
+      FindCommand(program.context, std::string(" \"") + word + "\" " + file);
+    }
+    return FindCommand(program.context, " \"blue\" " + file);
+  });
+  EXPECT_EQ(run.standardOutput, Header(file) + "red\nred and green\n" + Header(file) +
+                                    "green\nred and green\n" + Header(file) +
+                                    "green\nred and green\n" + Header(file) + "red and green\n" +
+                                    Header(file) + "red\nred and green\n" + Header(file));
+  EXPECT_EQ(run.end.value, 1);
+}
+
 std::string WithBackslashes(std::string path) {
   for (char& character : path) {
     character = character == '/' ? '\\' : character;

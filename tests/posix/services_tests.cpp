@@ -89,6 +89,23 @@ TEST(LoadAndExecute, AChildEndedBySignalGivesItsTerminationType) {
               testing::KilledBySignal(SIGINT), "");
 }
 
+// A built-in command's bare name runs while Z: is the current drive, and never on C:, however
+// often it ran before.
+TEST(LoadAndExecute, ABareBuiltinNameRunsOnlyFromTheSystemDrive) {
+  PosixServices dos("", std::string(1, '\0'), nullptr);
+  EmptyRequest request;
+  testing::internal::CaptureStderr();
+  dos.SelectDisk(25);
+  EXPECT_TRUE(dos.LoadAndExecute(AsText("COMMAND.COM"), request.block));
+  EXPECT_TRUE(dos.LoadAndExecute(AsText("COMMAND.COM"), request.block));
+  dos.SelectDisk(2);
+  EXPECT_FALSE(dos.LoadAndExecute(AsText("COMMAND.COM"), request.block)) << "a bare name on C:";
+  EXPECT_TRUE(dos.LoadAndExecute(AsText("Z:\\COMMAND.COM"), request.block));
+  dos.SelectDisk(25);
+  EXPECT_TRUE(dos.LoadAndExecute(AsText("COMMAND.COM"), request.block));
+  testing::internal::GetCapturedStderr();
+}
+
 TEST(SelectDisk, OnlyCAndZAreDrives) {
   PosixServices dos("", std::string(1, '\0'), nullptr);
   TransferArea area{};

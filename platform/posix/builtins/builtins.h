@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "find/posix/word_search.h"
 #include "platform/posix/held_file.h"
 #include "platform/posix/host_process.h"
 
@@ -45,8 +46,14 @@ struct BuiltinContext {
   // several threads, a piece of about a megabyte each, a few pieces per thread ahead of the
   // one printed.
   std::size_t findParallelFrom = 32 * 1024 * 1024;
-  // FIND's room for a host spelling and a header line, kept from one run to the next.
+  // FIND's room for a host spelling and a header line, and for a file name of its tail, kept
+  // from one run to the next.
   std::string findScratch{};
+  std::string findName{};
+  // The word of FIND's last run and its pattern, which points into findWord.
+  std::string findWord{};
+  WordPattern findPattern{};
+  bool findPatternReady = false;
   // The file that the program's last find-next delivered; closed when the context goes.
   HeldFile heldFile{};
   // Set once a built-in command has named on standard error work that it could not do (a file
