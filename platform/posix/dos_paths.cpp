@@ -131,6 +131,21 @@ void StartFromLongestExactPrefix(WalkStart& start,
   start.exactFailed = true;
 }
 
+// Does a component of the path name nothing, as an earlier lookup of the run found, in the
+// directory that the components before it lead to, unchanged since? Then the path leads
+// nowhere, for one status of that directory. Each program candidate along PATH that follows
+// one in the same directory (".exe" after ".com", a directory that PATH names twice) is
+// answered so, and a file or directory made in between changes the directory's status and is
+// looked for as usual.
+bool KnownToLeadNowhere(DirectoryCache& directories, std::string directory,
+                        const std::vector<std::string_view>& components) {
+  for (std::string_view component : components) {
+    if (directories.KnownMissing(directory, component)) return true;
+    directory = JoinHostPath(directory, std::string(component));
+  }
+  return false;
+}
+
 std::optional<ResolvedPath> ResolveOnHostDrive(DirectoryCache& directories, std::string_view rest) {
   WalkStart walk;
   walk.hostPath = "/";
@@ -141,6 +156,7 @@ std::optional<ResolvedPath> ResolveOnHostDrive(DirectoryCache& directories, std:
   }
   const std::vector<std::string_view> components = SplitComponents(rest);
   if (!components.empty() && !directories.ShowsNames() && AllNames(components)) {
+    if (KnownToLeadNowhere(directories, walk.hostPath, components)) return std::nullopt;
     StartFromLongestExactPrefix(walk, components);
   }
   std::string& hostPath = walk.hostPath;

@@ -237,14 +237,26 @@ struct DirectoryCache::Directory {
     return settled && device == now.st_dev && inode == now.st_ino &&
            SameTime(modified, now.st_mtim) && SameTime(changed, now.st_ctim);
   }
-  void Stamp(const struct stat& before) {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
+  void Stamp(const struct stat& before, const timespec& now) {
     device = before.st_dev;
     inode = before.st_ino;
     modified = before.st_mtim;
     changed = before.st_ctim;
     settled = SettledBefore(before.st_mtim, now) && SettledBefore(before.st_ctim, now);
+  }
+
+  // Is the name in capitals known to be missing, in every spelling, from the directory as
+  // stamped: no present entry of the listing equals it under folding, or its spellings found
+  // nothing?
+  bool Misses(std::string_view folded) const {
+    if (listing != nullptr) {
+      return std::none_of(listing->entries.begin(), listing->entries.end(),
+                          [&](const NamedEntry& entry) {
+                            return entry.present && EqualsFolded(entry.hostName, folded);
+                          });
+    }
+    return std::any_of(spelled.begin(), spelled.end(),
+                       [&](const auto& tried) { return !tried.second && tried.first == folded; });
   }
 
   // The present entry shown under `folded`, if the listing is named.
@@ -270,7 +282,15 @@ struct DirectoryCache::Directory {
 };
 
 DirectoryCache::DirectoryCache() = default;
+DirectoryCache::DirectoryCache(Clock clock) : clock_(clock) {}
 DirectoryCache::~DirectoryCache() = default;
+
+timespec DirectoryCache::Now() const {
+  if (clock_ != nullptr) return clock_();
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now;
+}
 
 DirectoryCache::Directory* DirectoryCache::Find(const std::string& hostDirectory) {
   const auto found = directories_.find(hostDirectory);
@@ -282,7 +302,7 @@ bool DirectoryCache::Read(const std::string& hostDirectory, Directory& directory
   std::optional<std::vector<NamedEntry>> entries = ReadEntries(hostDirectory);
   // A directory that cannot be read keeps what the run has shown of it for a later reading.
   if (!entries) return false;
-  directory.Stamp(before);
+  directory.Stamp(before, Now());
   directory.spelled.clear();
   auto listing = std::make_shared<Listing>();
   if (directory.listing != nullptr && ShowsAny(*directory.listing)) {
@@ -357,6 +377,19 @@ std::optional<std::string> DirectoryCache::LookUp(const std::string& hostDirecto
   return std::nullopt;
 }
 
+bool DirectoryCache::KnownMissing(const std::string& hostDirectory, std::string_view component) {
+  // A hidden name is in no listing and is never looked for by its spellings; a name with a "~"
+  // may be an 8.3 name, which an earlier lookup of another name says nothing about.
+  if (namesShown_ || component.empty() || component.front() == '.' ||
+      component.find('~') != std::string_view::npos) {
+    return false;
+  }
+  Directory* kept = Find(hostDirectory);
+  if (kept == nullptr || !kept->settled || !kept->Misses(FoldCase(component))) return false;
+  struct stat now {};
+  return stat(hostDirectory.c_str(), &now) == 0 && kept->Unchanged(now);
+}
+
 std::optional<std::string> DirectoryCache::ShownName(const std::string& hostDirectory,
                                                      std::string_view shownName) {
   // A name shown in this run names the same host file for the rest of it, however the
@@ -390,7 +423,7 @@ std::optional<std::optional<std::string>> DirectoryCache::LookUpBySpelling(
   if (slot == nullptr) slot = std::make_unique<Directory>();
   if (!slot->Unchanged(status)) {
     slot->spelled.clear();
-    slot->Stamp(status);
+    slot->Stamp(status, Now());
   }
   for (const auto& [name, found] : slot->spelled) {
     if (name == folded) return found;

@@ -42,7 +42,12 @@ struct Listing {
 // whatever resolves its DOS paths.
 class DirectoryCache {
  public:
+  // The time by which a directory counts as settled: the host's clock, unless a test puts it
+  // ahead so that the directories it has just made count as settled.
+  using Clock = timespec (*)();
+
   DirectoryCache();
+  explicit DirectoryCache(Clock clock);
   ~DirectoryCache();
   DirectoryCache(const DirectoryCache&) = delete;
   DirectoryCache& operator=(const DirectoryCache&) = delete;
@@ -54,6 +59,12 @@ class DirectoryCache {
   // directory's status just taken.
   std::optional<std::string> LookUp(const std::string& hostDirectory, std::string_view component,
                                     const struct stat* directoryStatus = nullptr);
+
+  // Is `component` known to name nothing in the directory, in any spelling, while no 8.3 name
+  // is shown? A lookup of it in this run found so, or a listing of the directory that is kept,
+  // and the directory has not changed since: that costs one status of the directory, where a
+  // lookup costs one per spelling. False, at no cost, when the run knows nothing of it.
+  bool KnownMissing(const std::string& hostDirectory, std::string_view component);
 
   // Has this run shown an 8.3 name in any directory? Until then no component resolves by one.
   bool ShowsNames() const { return namesShown_; }
@@ -93,6 +104,9 @@ class DirectoryCache {
                                                              std::string_view missing,
                                                              const struct stat* directoryStatus);
 
+  timespec Now() const;
+
+  Clock clock_ = nullptr;
   std::unordered_map<std::string, std::unique_ptr<Directory>> directories_;
   bool namesShown_ = false;
 };

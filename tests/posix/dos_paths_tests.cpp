@@ -1,8 +1,12 @@
 // POSIX only. DOS paths resolved on the host, and program names looked up along the host PATH.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -163,6 +167,73 @@ TEST(DirectoryCacheInUse, AFileThatComesUnderANameShownAlreadyDoesNotTakeItOver)
     if (entry.hostName != "README.TXT") continue;
     EXPECT_NE(entry.shown.View(), "README.TXT");
     EXPECT_EQ(HostNameOf(run, folder, std::string(entry.shown.View())), "README.TXT");
+  }
+}
+
+// A clock an hour ahead makes the directories that a test has just made count as settled, so
+// that what the run learnt of them is kept and used again, as for a PATH directory.
+timespec AnHourAhead() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  now.tv_sec += 3600;
+  return now;
+}
+
+// Dates the directory's last change an hour back, so that any change after it shows in its
+// status even within one tick of the file system's clock.
+void DateBack(const std::string& hostPath) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const timespec times[2] = {{now.tv_sec - 3600, 0}, {now.tv_sec - 3600, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, hostPath.c_str(), times, 0), 0) << hostPath;
+}
+
+TEST(DirectoryCacheInUse, WhatALookupFoundMissingIsTrustedOnlyWhileItsDirectoryIsUnchanged) {
+  HostFolder folder;
+  folder.MakeDirectory("d1");
+  folder.MakeDirectory("d2");
+  folder.MakeDirectory("d3");
+  folder.MakeDirectory("d4");
+  folder.Write("spare/bin/tool.com");
+  folder.Write("d5/.tool");
+  folder.Write("d6/longer tool.com");
+  for (const char* directory : {"d1", "d2", "d3", "d4", "spare", "spare/bin", "d5", "d6"}) {
+    DateBack(folder.HostPath(directory));
+  }
+  struct Case {
+    std::string missing;  // looked up first, as an earlier program candidate
+    std::function<void()> between;
+    std::string then;
+    std::optional<std::string> found;
+  };
+  const std::vector<Case> cases = {
+      // Another candidate in the same directory, nothing changed.
+      {"d1\\bin\\tool.com", [] {}, "d1\\bin\\tool.exe", std::nullopt},
+      // A directory made between two candidates, in capitals, is found by the later one.
+      {"d1\\bin\\tool.com", [&] { folder.Write("d1/BIN/tool.exe"); }, "d1\\bin\\tool.exe",
+       "d1/BIN/tool.exe"},
+      // The same candidate again, as for a directory that PATH names twice.
+      {"d2\\bin\\tool.com", [&] { folder.Write("d2/bin/tool.com"); }, "d2\\bin\\tool.com",
+       "d2/bin/tool.com"},
+      // A name too long for its spellings to be tried is looked for in a listing, kept.
+      {"d3\\longertool.com", [&] { folder.Write("d3/LongerTool.com"); }, "d3\\LONGERTOOL.COM",
+       "d3/LongerTool.com"},
+      // A directory put in the place of the one looked into is another directory.
+      {"d4\\bin\\tool.com",
+       [&] {
+         std::filesystem::rename(folder.HostPath("d4"), folder.HostPath("d4-old"));
+         std::filesystem::rename(folder.HostPath("spare"), folder.HostPath("d4"));
+       },
+       "d4\\bin\\tool.com", "d4/bin/tool.com"},
+      // A kept listing knows neither hidden names nor 8.3 names.
+      {"d5\\longertool.com", [] {}, "d5\\.tool", "d5/.tool"},
+      {"d6\\longertool.exe", [] {}, "d6\\LONGER~1.COM", "d6/longer tool.com"},
+  };
+  for (const Case& c : cases) {
+    DirectoryCache run(AnHourAhead);
+    EXPECT_EQ(HostNameOf(run, folder, c.missing), "") << c.missing;
+    c.between();
+    EXPECT_EQ(HostNameOf(run, folder, c.then), c.found.value_or("")) << c.then;
   }
 }
 
