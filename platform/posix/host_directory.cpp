@@ -12,26 +12,11 @@
 #include <utility>
 
 #include "platform/dos_search/bytes.h"
+#include "platform/posix/directory_reading.h"
 
 namespace posix {
 
 namespace {
-
-// Closes the directory stream on every way out.
-class DirectoryStream {
- public:
-  explicit DirectoryStream(const std::string& path) : stream_(opendir(path.c_str())) {}
-  ~DirectoryStream() {
-    if (stream_ != nullptr) closedir(stream_);
-  }
-  DirectoryStream(const DirectoryStream&) = delete;
-  DirectoryStream& operator=(const DirectoryStream&) = delete;
-
-  DIR* get() const { return stream_; }
-
- private:
-  DIR* stream_;
-};
 
 // A listing read this long after the directory's last change cannot miss a change that comes
 // later, whatever the file system's timestamp granularity.
@@ -47,42 +32,6 @@ bool SettledBefore(const timespec& time, const timespec& now) {
 
 bool ByHostName(const NamedEntry& a, const NamedEntry& b) {
   return a.hostName < b.hostName;
-}
-
-// The first eight bytes of a name as one number that orders as the bytes do.
-std::uint64_t LeadingBytes(const std::string& name) {
-  std::uint64_t key = 0;
-  for (std::size_t i = 0; i < 8; ++i) {
-    key = (key << 8) | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0U);
-  }
-  return key;
-}
-
-// Sorts by host name: an order of keys and indexes is sorted, mostly by comparing numbers, and
-// the entries are then put in that order in place, each moved once.
-void SortByHostName(std::vector<NamedEntry>& entries) {
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> order(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    order[i] = {LeadingBytes(entries[i].hostName), static_cast<std::uint32_t>(i)};
-  }
-  std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
-    if (a.first != b.first) return a.first < b.first;
-    return entries[a.second].hostName < entries[b.second].hostName;
-  });
-  // Position i takes the entry at order[i]; each cycle of the permutation is followed once.
-  std::vector<bool> placed(entries.size());
-  for (std::size_t start = 0; start < entries.size(); ++start) {
-    if (placed[start]) continue;
-    NamedEntry held = std::move(entries[start]);
-    std::size_t at = start;
-    for (std::size_t from = order[at].second; from != start; from = order[at].second) {
-      entries[at] = std::move(entries[from]);
-      placed[at] = true;
-      at = from;
-    }
-    entries[at] = std::move(held);
-    placed[at] = true;
-  }
 }
 
 // Only a link, or an entry whose type the listing does not give, needs a look of its own.
@@ -109,29 +58,14 @@ bool LeadsSomewhere(const std::string& hostDirectory, const NamedEntry& entry) {
   return Resolve(hostDirectory, looked);
 }
 
-// The names of the directory, in the order the host lists them; no value when it cannot be read.
-std::optional<std::vector<NamedEntry>> ReadEntries(const std::string& hostDirectory) {
-  DirectoryStream stream(hostDirectory);
-  if (stream.get() == nullptr) return std::nullopt;
-  std::vector<NamedEntry> entries;
-  while (const dirent* found = readdir(stream.get())) {
-    if (found->d_name[0] == '.') continue;
-    NamedEntry& entry = entries.emplace_back();
-    entry.hostName = found->d_name;
-    entry.type = found->d_type;
-  }
-  return entries;
-}
-
 bool ShowsAny(const Listing& listing) {
   return std::any_of(listing.entries.begin(), listing.entries.end(),
                      [](const NamedEntry& entry) { return !entry.shown.Empty(); });
 }
 
-// Carries the 8.3 names shown in the earlier reading into the new one, whose entries it sorts;
+// Carries the 8.3 names shown in the earlier reading into the new one, whose entries are sorted;
 // names that have gone stay in it, absent, so that their 8.3 names stay taken.
 void KeepShownNames(const std::vector<NamedEntry>& earlier, std::vector<NamedEntry>& entries) {
-  SortByHostName(entries);
   const std::size_t read = entries.size();
   for (const NamedEntry& old : earlier) {
     if (old.shown.Empty()) continue;
@@ -298,18 +232,18 @@ DirectoryCache::Directory* DirectoryCache::Find(const std::string& hostDirectory
 }
 
 bool DirectoryCache::Read(const std::string& hostDirectory, Directory& directory,
-                          const struct stat& before) {
-  std::optional<std::vector<NamedEntry>> entries = ReadEntries(hostDirectory);
+                          const struct stat& before, EntryOrder order) {
+  const bool keeps = directory.listing != nullptr && ShowsAny(*directory.listing);
+  std::optional<DirectoryEntries> read = ReadDirectory(
+      hostDirectory, keeps ? EntryOrder::kByteOrder : order, ReadersFor(before.st_size));
   // A directory that cannot be read keeps what the run has shown of it for a later reading.
-  if (!entries) return false;
+  if (!read) return false;
   directory.Stamp(before, Now());
   directory.spelled.clear();
   auto listing = std::make_shared<Listing>();
-  if (directory.listing != nullptr && ShowsAny(*directory.listing)) {
-    KeepShownNames(directory.listing->entries, *entries);
-    listing->sorted = true;
-  }
-  listing->entries = std::move(*entries);
+  if (keeps) KeepShownNames(directory.listing->entries, read->entries);
+  listing->sorted = read->sorted;
+  listing->entries = std::move(read->entries);
   directory.listing = std::move(listing);
   directory.byShown.clear();
   return true;
@@ -322,7 +256,7 @@ DirectoryCache::Directory* DirectoryCache::Current(const std::string& hostDirect
   if (slot == nullptr) slot = std::make_unique<Directory>();
   Directory& directory = *slot;
   if (directory.listing == nullptr || !directory.Unchanged(now)) {
-    if (!Read(hostDirectory, directory, now)) return nullptr;
+    if (!Read(hostDirectory, directory, now, EntryOrder::kHost)) return nullptr;
   }
   return &directory;
 }
@@ -454,7 +388,7 @@ std::shared_ptr<const Listing> DirectoryCache::ReadNamed(const std::string& host
   if (stat(hostDirectory.c_str(), &before) != 0) return nullptr;
   std::unique_ptr<Directory>& slot = directories_[hostDirectory];
   if (slot == nullptr) slot = std::make_unique<Directory>();
-  if (!Read(hostDirectory, *slot, before)) return nullptr;
+  if (!Read(hostDirectory, *slot, before, EntryOrder::kByteOrder)) return nullptr;
   Name(hostDirectory, *slot);
   return slot->listing;
 }

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/posix/directory_reading.h"
 #include "platform/posix/short_names.h"
 
 namespace posix {
@@ -93,9 +94,11 @@ class DirectoryCache {
   Directory* Find(const std::string& hostDirectory);
   // The directory's listing, read again when it may have changed; null when it cannot be read.
   Directory* Current(const std::string& hostDirectory);
-  // Reads the directory under `before`, its status taken before the reading; false, and the
-  // directory as it was, when it cannot be read.
-  bool Read(const std::string& hostDirectory, Directory& directory, const struct stat& before);
+  // Reads the directory under `before`, its status taken before the reading, in byte order when
+  // asked or when earlier names must be kept; false, and the directory as it was, when it
+  // cannot be read.
+  bool Read(const std::string& hostDirectory, Directory& directory, const struct stat& before,
+            EntryOrder order);
   void Name(const std::string& hostDirectory, Directory& directory);
   // A lookup by case folding answered by trying the name's spellings, for a directory that has
   // no listing kept; no value when a listing must answer.

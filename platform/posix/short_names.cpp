@@ -17,11 +17,18 @@ constexpr std::size_t kBaseLength = 8;
 constexpr std::size_t kExtensionLength = 3;
 constexpr std::string_view kForbidden = "\"*+,/:;<=>?[\\]|";
 
-// Can the character stand in the base or the extension of a DOS name?
+// The characters that can stand in the base or the extension of a DOS name, the dot among them.
+constexpr std::array<bool, 256> kNameCharacters = [] {
+  std::array<bool, 256> table{};
+  for (std::size_t character = 0x21; character < table.size(); ++character) {
+    table[character] = character != 0x7F;
+  }
+  for (char character : kForbidden) table[static_cast<unsigned char>(character)] = false;
+  return table;
+}();
+
 bool IsNameCharacter(unsigned char character) {
-  if (character <= 0x20 || character == 0x7F) return false;
-  return character == '.' ||
-         kForbidden.find(static_cast<char>(character)) == std::string_view::npos;
+  return kNameCharacters[character];
 }
 
 bool IsContinuationByte(char character) {
@@ -91,12 +98,14 @@ bool IsValidDosName(std::string_view name) {
     if (extension.empty() || extension.size() > kExtensionLength) return false;
     if (extension.find('.') != std::string_view::npos) return false;
   }
+  bool beyondAscii = false;
   for (char character : name) {
-    if (character != '.' && !IsNameCharacter(static_cast<unsigned char>(character))) return false;
+    if (!IsNameCharacter(static_cast<unsigned char>(character))) return false;
+    beyondAscii |= static_cast<unsigned char>(character) >= 0x80;
   }
   // A C1 control, as a byte or in UTF-8, would reach the terminal as one: such a name is shown
-  // through an alias, as one with a C0 control is.
-  return !HoldsControl(name);
+  // through an alias, as one with a C0 control is. Only bytes from 80h on can make one here.
+  return !beyondAscii || !HoldsControl(name);
 }
 
 ShortName::ShortName(std::string_view text) {
@@ -132,10 +141,16 @@ void AssignShortNames(std::vector<NamedEntry>& entries) {
   // The names shown so far, those kept from earlier readings first, save those shown as they
   // stand in a fresh listing, which IsPresentName finds. Views into `entries`, which does not
   // grow here.
+  // Which entries show as they stand, asked once for each.
+  std::vector<bool> standing(entries.size());
+  std::size_t others = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    standing[i] =
+        entries[i].present && entries[i].shown.Empty() && ShowsAsItStands(fresh, entries[i]);
+    if (!standing[i]) ++others;
+  }
   std::unordered_set<std::string_view> shown;
-  shown.reserve(static_cast<std::size_t>(
-      std::count_if(entries.begin(), entries.end(),
-                    [&](const NamedEntry& entry) { return !ShowsAsItStands(fresh, entry); })));
+  shown.reserve(others);
   for (const NamedEntry& entry : entries) {
     if (!entry.shown.Empty()) shown.insert(entry.shown.View());
   }
@@ -152,7 +167,7 @@ void AssignShortNames(std::vector<NamedEntry>& entries) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     NamedEntry& entry = entries[i];
     if (!entry.present || !entry.shown.Empty()) continue;
-    if (ShowsAsItStands(fresh, entry)) {
+    if (standing[i]) {
       entry.shown = ShortName(entry.hostName);
       continue;
     }
