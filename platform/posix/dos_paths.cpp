@@ -338,7 +338,11 @@ std::optional<std::string> FindOnHostPath(DirectoryCache& directories, std::stri
     const std::size_t colon = elements.find(':');
     const std::string element(elements.substr(0, colon));
     elements = colon == std::string_view::npos ? std::string_view() : elements.substr(colon + 1);
-    if (element.empty() || element.front() != '/') continue;
+    // A directory that an earlier lookup of the run found without the name, unchanged since,
+    // is passed over for one status.
+    if (element.empty() || element.front() != '/' || directories.KnownMissing(element, wanted)) {
+      continue;
+    }
     if (const std::string exact = JoinHostPath(element, wanted); IsRunnable(exact, wanted)) {
       return exact;
     }

@@ -249,9 +249,14 @@ bool DirectoryCache::Read(const std::string& hostDirectory, Directory& directory
   return true;
 }
 
-DirectoryCache::Directory* DirectoryCache::Current(const std::string& hostDirectory) {
+DirectoryCache::Directory* DirectoryCache::Current(const std::string& hostDirectory,
+                                                   const struct stat* status) {
   struct stat now {};
-  if (stat(hostDirectory.c_str(), &now) != 0) return nullptr;
+  if (status != nullptr) {
+    now = *status;
+  } else if (stat(hostDirectory.c_str(), &now) != 0) {
+    return nullptr;
+  }
   std::unique_ptr<Directory>& slot = directories_[hostDirectory];
   if (slot == nullptr) slot = std::make_unique<Directory>();
   Directory& directory = *slot;
@@ -290,7 +295,7 @@ std::optional<std::string> DirectoryCache::LookUp(const std::string& hostDirecto
           LookUpBySpelling(hostDirectory, folded, component, directoryStatus)) {
     return *spelled;
   }
-  Directory* directory = Current(hostDirectory);
+  Directory* directory = Current(hostDirectory, directoryStatus);
   if (directory == nullptr) return std::nullopt;
   // Of the names equal under folding, the one shown under it in this run comes first, then the
   // first in byte order.
@@ -362,9 +367,28 @@ std::optional<std::optional<std::string>> DirectoryCache::LookUpBySpelling(
   for (const auto& [name, found] : slot->spelled) {
     if (name == folded) return found;
   }
-  std::optional<std::string> found = FirstSpellingThatExists(hostDirectory, folded, count, missing);
+  const std::optional<std::optional<std::string>> elsewhere = SpelledElsewhere(*slot, folded);
+  std::optional<std::string> found =
+      elsewhere ? *elsewhere : FirstSpellingThatExists(hostDirectory, folded, count, missing);
   if (slot->settled) slot->spelled.emplace_back(folded, found);
   return found;
+}
+
+std::optional<std::optional<std::string>> DirectoryCache::SpelledElsewhere(
+    const Directory& directory, const std::string& folded) const {
+  if (!directory.settled) return std::nullopt;
+  for (const auto& [path, other] : directories_) {
+    if (other.get() == &directory || !other->settled || other->listing != nullptr ||
+        other->device != directory.device || other->inode != directory.inode ||
+        !SameTime(other->modified, directory.modified) ||
+        !SameTime(other->changed, directory.changed)) {
+      continue;
+    }
+    for (const auto& [name, found] : other->spelled) {
+      if (name == folded) return found;
+    }
+  }
+  return std::nullopt;
 }
 
 std::vector<std::string> DirectoryCache::FoldedMatches(const std::string& hostDirectory,

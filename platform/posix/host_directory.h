@@ -93,7 +93,8 @@ class DirectoryCache {
   struct Directory;
   Directory* Find(const std::string& hostDirectory);
   // The directory's listing, read again when it may have changed; null when it cannot be read.
-  Directory* Current(const std::string& hostDirectory);
+  // `status`, when given, is the directory's status just taken.
+  Directory* Current(const std::string& hostDirectory, const struct stat* status = nullptr);
   // Reads the directory under `before`, its status taken before the reading, in byte order when
   // asked or when earlier names must be kept; false, and the directory as it was, when it
   // cannot be read.
@@ -102,6 +103,10 @@ class DirectoryCache {
   void Name(const std::string& hostDirectory, Directory& directory);
   // A lookup by case folding answered by trying the name's spellings, for a directory that has
   // no listing kept; no value when a listing must answer.
+  // What another path to the same directory, unchanged since, found for the name in capitals by
+  // its spellings: a link such as /bin leads to /usr/bin, and PATH names both.
+  std::optional<std::optional<std::string>> SpelledElsewhere(const Directory& directory,
+                                                             const std::string& folded) const;
   std::optional<std::optional<std::string>> LookUpBySpelling(const std::string& hostDirectory,
                                                              const std::string& folded,
                                                              std::string_view missing,

@@ -237,6 +237,45 @@ TEST(DirectoryCacheInUse, WhatALookupFoundMissingIsTrustedOnlyWhileItsDirectoryI
   }
 }
 
+TEST(DirectoryCacheInUse, APathThroughALinkSharesWhatTheLookupsFoundWhileTheDirectoryIsUnchanged) {
+  struct Case {
+    std::string made;  // below the directory, before the first lookup
+    std::string first;
+    std::string firstFound;
+    std::string madeBetween;
+    std::string then;
+    std::string thenFound;
+  };
+  const std::vector<Case> cases = {
+      {"", "real\\bin\\x", "", "", "link\\bin\\x", ""},
+      {"", "real\\bin\\x", "", "BIN/x", "link\\bin\\x", "link/BIN/x"},
+      {"Bin/x", "real\\bin\\x", "real/Bin/x", "", "link\\BIN\\X", "link/Bin/x"},
+  };
+  for (const Case& c : cases) {
+    HostFolder folder;
+    folder.MakeDirectory("real");
+    if (!c.made.empty()) folder.Write("real/" + c.made);
+    folder.Link(folder.HostPath("real"), "link");
+    DateBack(folder.HostPath("real"));
+    DirectoryCache run(AnHourAhead);
+    EXPECT_EQ(HostNameOf(run, folder, c.first), c.firstFound) << c.first;
+    if (!c.madeBetween.empty()) folder.Write("real/" + c.madeBetween);
+    EXPECT_EQ(HostNameOf(run, folder, c.then), c.thenFound) << c.then;
+  }
+}
+
+TEST(HostPathLookup, AProgramMadeInAPathDirectoryDuringTheRunIsFound) {
+  HostFolder folder;
+  folder.MakeDirectory("bin");
+  DateBack(folder.HostPath("bin"));
+  const ScopedVariable path("PATH", folder.HostPath("bin"));
+  DirectoryCache run(AnHourAhead);
+  EXPECT_EQ(FindOnHostPath(run, "tool"), std::nullopt);
+  EXPECT_EQ(FindOnHostPath(run, "tool"), std::nullopt);
+  folder.Write("bin/TOOL", "#!/bin/sh\n", 0755);
+  EXPECT_EQ(FindOnHostPath(run, "tool"), folder.HostPath("bin/TOOL"));
+}
+
 TEST(DosPathDrives, CIsTheHostRootZTheSystemDriveAndNoOtherLetterNamesADrive) {
   const std::string workingDirectory = std::filesystem::current_path().string();
   struct Case {
