@@ -14,13 +14,6 @@ Byte* AppendText(const Byte* source, Byte* destination) {
   return CopyText(source, destination);
 }
 
-// One copy for its many callers: inlined at each, it makes the DOS programs larger.
-[[gnu::noinline]] Byte NextUpper(const Byte*& position) {
-  const Byte character = *position++;
-  if (character >= 'a' && character <= 'z') return static_cast<Byte>(character - 0x20);
-  return character;
-}
-
 bool SameTextNoCase(const Byte* first, const Byte* second) {
   for (;;) {
     const Byte left = NextUpper(first);

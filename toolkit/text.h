@@ -28,8 +28,18 @@ bool SameTextNoCase(const Byte* first, const Byte* second);
 
 // The character at the position, folded to upper case; the position advances by one. It does
 // not stop at a NUL. Only a to z are folded; every other code, those from 80h up included,
-// stays as it is.
-Byte NextUpper(const Byte*& position);
+// stays as it is. A build for size keeps one copy for its many callers, as inlined at each it
+// makes the DOS programs larger; any other build inlines it, since WORDHUNT calls it dozens of
+// times per file.
+#if defined(__OPTIMIZE_SIZE__)
+[[gnu::noinline]]
+#endif
+inline Byte
+NextUpper(const Byte*& position) {
+  const Byte character = *position++;
+  if (character >= 'a' && character <= 'z') return static_cast<Byte>(character - 0x20);
+  return character;
+}
 
 // Characters before the first NUL or carriage return.
 std::uint16_t TextLength(const Byte* text);

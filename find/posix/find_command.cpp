@@ -22,6 +22,7 @@
 #include "find/posix/mapped_file.h"
 #include "find/posix/parallel_lines.h"
 #include "find/posix/word_search.h"
+#include "find/tail_words.h"
 #include "platform/posix/builtins/builtins.h"
 #include "platform/posix/console_output.h"
 #include "platform/posix/control_characters.h"
@@ -42,11 +43,23 @@ using find_rules::kNoLineFound;
 using find_rules::kSeparatorLine;
 using find_rules::kTrouble;
 
-// Takes the next file name of the tail from `rest` into `name`, as FIND reads it on every
-// platform; no when only separators are left.
-bool TakeFileName(std::string_view& rest, std::string& name) {
-  name.clear();
-  return find_rules::TakeFileName(rest, [&name](char c) { name.push_back(c); });
+// Takes the next file name of the tail from `rest`, as FIND reads it on every platform; no when
+// only separators are left. A name without quotes is the part of the tail that it stands in; one
+// with quotes is built in `room`.
+bool TakeFileName(std::string_view& rest, std::string& room, std::string_view& name) {
+  std::size_t start = 0;
+  while (start < rest.size() && tail_words::SeparatesWords(rest[start])) ++start;
+  std::size_t end = start;
+  while (end < rest.size() && !tail_words::SeparatesWords(rest[end]) && rest[end] != '"') ++end;
+  if (end > start && (end == rest.size() || rest[end] != '"')) {
+    name = rest.substr(start, end - start);
+    rest.remove_prefix(end);
+    return true;
+  }
+  room.clear();
+  if (!find_rules::TakeFileName(rest, [&room](char c) { room.push_back(c); })) return false;
+  name = room;
+  return true;
 }
 
 ssize_t ReadSome(int fd, char* into, std::size_t size) {
@@ -642,10 +655,10 @@ ProcessEnd FindCommand(BuiltinContext& context, std::string_view tailText) {
   const OutputTarget& outputFile = StandardOutputTarget(context);
   bool lineFound = false;
   bool trouble = false;
-  // The names are taken from the tail one at a time, each into the same room.
+  // The names are taken from the tail one at a time.
   std::string_view rest = split.files;
-  std::string& name = context.findName;
-  const bool named = TakeFileName(rest, name);
+  std::string_view name;
+  const bool named = TakeFileName(rest, context.findName, name);
   if (!named && InputIsOutputFile(outputFile)) {
     ReportProblem(output, find_rules::kStandardInputName, kOutputItself);
     trouble = true;
@@ -659,7 +672,7 @@ ProcessEnd FindCommand(BuiltinContext& context, std::string_view tailText) {
     }
   }
   std::string& scratch = context.findScratch;
-  for (bool more = named; more; more = TakeFileName(rest, name)) {
+  for (bool more = named; more; more = TakeFileName(rest, context.findName, name)) {
     trouble =
         !SearchNamedFile(context, scanner, output, outputFile, word, name, scratch, lineFound) ||
         trouble;

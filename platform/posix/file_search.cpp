@@ -31,6 +31,8 @@ constexpr std::size_t kStampOffset = 0x11;
 constexpr std::size_t kIndexHighOffset = 0x14;
 constexpr std::uint32_t kStampMask = 0xFFFFFF;
 constexpr std::uint32_t kLongestIndex = 0xFFFFFF;
+// Find-next asks for the listing's entry this many matches ahead before it needs it.
+constexpr std::uint32_t kEntriesPrefetched = 4;
 // The slot word of a search that found nothing: no slot has it, so find-next fails.
 constexpr std::uint16_t kNoSlot = 0xFFFF;
 
@@ -312,10 +314,15 @@ void FileSearch::StartReadAhead(const Snapshot& snapshot) {
 std::optional<FoundEntry> FileSearch::ReadAheadMatch(const Snapshot& snapshot,
                                                      std::uint32_t index) {
   if (readAhead_ == nullptr || snapshot.stamp != readAheadStamp_) return std::nullopt;
-  std::optional<ReadFile> file = readAhead_->Take(index);
-  if (!file) return std::nullopt;
+  const ReadFile* file = readAhead_->Take(index);
+  if (file == nullptr) return std::nullopt;
   const MatchList& matches = snapshot.matches;
-  const NamedEntry& entry = matches.listing->entries[matches.entries[index]];
+  const std::vector<NamedEntry>& entries = matches.listing->entries;
+  // The entries lie far apart in memory: the name a few files on is asked for before its turn.
+  if (index + kEntriesPrefetched < matches.entries.size()) {
+    __builtin_prefetch(&entries[matches.entries[index + kEntriesPrefetched]]);
+  }
+  const NamedEntry& entry = entries[matches.entries[index]];
   held_->status = file->status;
   held_->bytes = file->bytes;
   held_->size = file->size;

@@ -48,7 +48,9 @@ std::string_view TailTextOf(const Byte* tail) {
 
 // A name without drive and directory, which DOS would look for in the current directory.
 bool IsBareName(std::string_view path) {
-  return path.find_first_of(":\\/") == std::string_view::npos;
+  return std::none_of(path.begin(), path.end(), [](char character) {
+    return character == ':' || character == '\\' || character == '/';
+  });
 }
 
 bool IsExecutableFile(const std::string& hostPath) {

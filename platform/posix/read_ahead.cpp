@@ -29,6 +29,13 @@ constexpr std::size_t kWakeBatch = ReadAhead::kMostFilesAhead / 2;
 // A slot keeps its buffer for the next file up to this size, and grows it in whole pages.
 constexpr std::size_t kKeptCapacity = 16 * 1024;
 constexpr std::size_t kPage = 4096;
+// The consumer tells the workers of its position at least this often, and of the bytes it let go
+// once they come to this many: a worker may wait for room a little longer than it must, never
+// read further ahead than the window.
+constexpr std::size_t kPublishEvery = 32;
+constexpr std::size_t kReleaseBatch = 256 * 1024;
+// The consumer asks for the lines of the slot this many files ahead before it needs them.
+constexpr std::size_t kSlotsPrefetched = 4;
 
 #if defined(__SANITIZE_THREAD__)
 constexpr bool kCheckedForRaces = true;
@@ -53,7 +60,8 @@ ReadAhead::ReadAhead(int directory, std::shared_ptr<const Listing> listing,
       output_(output),
       slots_(std::make_unique<Slot[]>(kMostFilesAhead)),
       next_(first),
-      taken_(first) {
+      taken_(first),
+      at_(first) {
   for (unsigned count = 0; count < workers; ++count) {
     // Fewer threads than asked for only means less reading ahead; with none, the consumer
     // opens every file at its turn.
@@ -68,7 +76,7 @@ ReadAhead::ReadAhead(int directory, std::shared_ptr<const Listing> listing,
 ReadAhead::~ReadAhead() {
   // Every position is then within room, so that no worker waits; each sees the stop next.
   stopping_.store(true);
-  taken_.store(order_.size(), std::memory_order_release);
+  at_ = order_.size();
   WakeWorkers(true);
   for (std::thread& worker : workers_) worker.join();
 }
@@ -80,26 +88,37 @@ unsigned ReadAhead::WorkersFor(std::size_t files) {
   return static_cast<unsigned>(std::min(spare, wanted));
 }
 
-std::optional<ReadFile> ReadAhead::Take(std::size_t index) {
-  std::size_t at = taken_.load(std::memory_order_relaxed);
-  if (workers_.empty() || index >= order_.size() || index < at || (index == at && holding_)) {
-    return std::nullopt;
+const ReadFile* ReadAhead::Take(std::size_t index) {
+  if (workers_.empty() || index >= order_.size() || index < at_ || (index == at_ && holding_)) {
+    return nullptr;
   }
   if (holding_) {
-    Clear(SlotOf(at++));
+    Clear(SlotOf(at_++));
     holding_ = false;
   }
-  for (;; ++at) {
-    taken_.store(at, std::memory_order_release);
-    if (at % kWakeBatch == 0) WakeWorkers(false);
-    Slot& slot = Settle(at);
-    if (at == index) {
+  for (;; ++at_) {
+    if (at_ % kWakeBatch == 0) {
+      WakeWorkers(false);
+    } else if (at_ % kPublishEvery == 0 || released_ >= kReleaseBatch) {
+      Publish();
+    }
+    Slot& slot = Settle(at_);
+    if (at_ == index) {
       holding_ = true;
-      if (slot.state.load(std::memory_order_relaxed) != SlotState::kRead) return std::nullopt;
-      return ReadFile{slot.status, slot.bytes.get(), slot.size, slot.searchedFor, slot.wordFound};
+      const Slot& ahead = SlotOf(at_ + kSlotsPrefetched);
+      for (std::size_t line = 0; line < sizeof(Slot); line += kLine) {
+        __builtin_prefetch(reinterpret_cast<const char*>(&ahead) + line);
+      }
+      if (slot.state.load(std::memory_order_relaxed) != SlotState::kRead) return nullptr;
+      return &slot.file;
     }
     Clear(slot);
   }
+}
+
+void ReadAhead::Publish() {
+  taken_.store(at_, std::memory_order_release);
+  if (released_ != 0) heldBytes_.fetch_sub(std::exchange(released_, 0), std::memory_order_relaxed);
 }
 
 void ReadAhead::SearchFor(std::string_view word) {
@@ -115,7 +134,8 @@ void ReadAhead::SearchFor(std::string_view word) {
 ReadAhead::Slot& ReadAhead::Settle(std::size_t index) {
   Slot& slot = SlotOf(index);
   if (slot.state.load(std::memory_order_acquire) == SlotState::kEmpty) {
-    // The worker that took this place may wait for room: the consumer's place always has it.
+    // The worker that took this place may wait for room: the consumer's place always has it,
+    // once the workers know where the consumer is.
     WakeWorkers(true);
     do {
       slot.state.wait(SlotState::kEmpty, std::memory_order_acquire);
@@ -125,6 +145,7 @@ ReadAhead::Slot& ReadAhead::Settle(std::size_t index) {
 }
 
 void ReadAhead::WakeWorkers(bool all) {
+  Publish();
   room_.fetch_add(1);
   if (all) {
     room_.notify_all();
@@ -146,11 +167,9 @@ void ReadAhead::WaitForRoom(std::size_t index) {
 }
 
 void ReadAhead::Clear(Slot& slot) {
-  if (slot.state.load(std::memory_order_relaxed) == SlotState::kRead) {
-    heldBytes_.fetch_sub(slot.size, std::memory_order_relaxed);
-  }
+  if (slot.state.load(std::memory_order_relaxed) == SlotState::kRead) released_ += slot.file.size;
   if (slot.capacity > kKeptCapacity) {
-    slot.bytes.reset();
+    slot.buffer.reset();
     slot.capacity = 0;
   }
   slot.state.store(SlotState::kEmpty, std::memory_order_relaxed);
@@ -176,15 +195,17 @@ void ReadAhead::Work() {
     try {
       read = ReadWhole(index, slot);
     } catch (const std::bad_alloc&) {
-      slot.bytes.reset();
+      slot.buffer.reset();
       slot.capacity = 0;
     }
-    slot.searchedFor = nullptr;
+    ReadFile& file = slot.file;
+    file.searchedFor = nullptr;
     if (read) {
-      heldBytes_.fetch_add(slot.size, std::memory_order_relaxed);
+      file.bytes = slot.buffer.get();
+      heldBytes_.fetch_add(file.size, std::memory_order_relaxed);
       if (const SoughtWord* sought = word_.load(std::memory_order_acquire); sought != nullptr) {
-        slot.searchedFor = sought;
-        slot.wordFound = FindWord(sought->pattern, slot.bytes.get(), slot.size) != slot.size;
+        file.searchedFor = sought;
+        file.wordFound = FindWord(sought->pattern, file.bytes, file.size) != file.size;
       }
     }
     slot.state.store(read ? SlotState::kRead : SlotState::kLeft, std::memory_order_release);
@@ -199,19 +220,20 @@ bool ReadAhead::ReadWhole(std::size_t index, Slot& slot) const {
   if (entry.type != DT_REG) return false;
   const int fd = openat(directory_, entry.hostName.c_str(), kSearchedFileFlags);
   if (fd < 0) return false;
-  bool whole = fstat(fd, &slot.status) == 0 && S_ISREG(slot.status.st_mode) &&
-               !IsOutput(slot.status, output_) && slot.status.st_size <= kLargestFile;
+  struct stat& status = slot.file.status;
+  bool whole = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && !IsOutput(status, output_) &&
+               status.st_size <= kLargestFile;
   if (whole) {
     // One byte more than the size, so that a file that grew since its status shows it.
-    const auto expected = static_cast<std::size_t>(slot.status.st_size);
+    const auto expected = static_cast<std::size_t>(status.st_size);
     const std::size_t room = expected + 1;
     if (slot.capacity < room) {
       slot.capacity = (room + kPage - 1) / kPage * kPage;
-      slot.bytes = std::make_unique_for_overwrite<char[]>(slot.capacity);
+      slot.buffer = std::make_unique_for_overwrite<char[]>(slot.capacity);
     }
     std::size_t got = 0;
     for (;;) {
-      const ssize_t count = read(fd, slot.bytes.get() + got, room - got);
+      const ssize_t count = read(fd, slot.buffer.get() + got, room - got);
       if (count < 0 && errno == EINTR) continue;
       if (count < 0) {
         whole = false;
@@ -222,7 +244,7 @@ bool ReadAhead::ReadWhole(std::size_t index, Slot& slot) const {
       if (count == 0 || got >= expected) break;
     }
     whole = whole && got < room;
-    slot.size = got;
+    slot.file.size = got;
   }
   close(fd);
   return whole;

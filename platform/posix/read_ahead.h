@@ -65,10 +65,10 @@ class ReadAhead {
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
 
-  // The file at position `index` of the order, once its worker is done with it; no value when
-  // it was not read whole. Its bytes stay until the next Take. Positions are taken in
-  // increasing order: one passed over is dropped, and one already passed gives no value.
-  std::optional<ReadFile> Take(std::size_t index);
+  // The file at position `index` of the order, once its worker is done with it; null when it
+  // was not read whole. It stays until the next Take. Positions are taken in increasing order:
+  // one passed over is dropped, and one already passed gives null.
+  const ReadFile* Take(std::size_t index);
 
   // From now on the workers also look for `word` (not empty) in each file they read, so that
   // a file that holds it nowhere need not be searched again.
@@ -87,20 +87,19 @@ class ReadAhead {
   static constexpr std::size_t kLine = 64;
   struct alignas(kLine) Slot {
     std::atomic<SlotState> state{SlotState::kEmpty};
-    struct stat status {};
-    std::unique_ptr<char[]> bytes;
+    ReadFile file;  // its bytes lie in `buffer`
+    std::unique_ptr<char[]> buffer;
     std::size_t capacity = 0;
-    std::size_t size = 0;
-    const SoughtWord* searchedFor = nullptr;
-    bool wordFound = false;
   };
 
   void Work();
   // Reads the file at `index` whole into its slot; false when it is left to its turn.
   bool ReadWhole(std::size_t index, Slot& slot) const;
   Slot& SlotOf(std::size_t index) { return slots_[index % kMostFilesAhead]; }
-  // Lets the workers that wait for room look again.
+  // Lets the workers that wait for room look again, once they can see all the room there is.
   void WakeWorkers(bool all);
+  // Tells the workers where the consumer is and which bytes it let go.
+  void Publish();
   // Waits until the file at `index` is within room, or the reader stops.
   void WaitForRoom(std::size_t index);
   // Waits until the worker that took the place `index` is done with it; gives its slot.
@@ -126,7 +125,13 @@ class ReadAhead {
   std::atomic<std::uint32_t> room_{0};
   alignas(kLine) std::atomic<std::size_t> heldBytes_{0};
   alignas(kLine) std::atomic<bool> stopping_{false};
-  bool holding_ = false;  // the consumer holds the file at taken_
+  // The consumer's own: its position, which it tells the workers through taken_ only every so
+  // many files and before it waits or wakes them, since each store takes the line from every
+  // worker that reads it; the bytes it let go and has not told of yet, for the same reason; and
+  // whether it holds the file at its position.
+  std::size_t at_;
+  std::size_t released_ = 0;
+  bool holding_ = false;
   // The words told, kept while the reader lives, since a file read may still point at one.
   std::vector<std::unique_ptr<SoughtWord>> words_;
   std::atomic<const SoughtWord*> word_{nullptr};

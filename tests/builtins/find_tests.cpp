@@ -165,6 +165,21 @@ TEST(FindCommandTest, SeveralFilesEachUnderItsName) {
   EXPECT_EQ(run.end.value, 0);
 }
 
+// A name of the tail may be quoted, with each quote in it written twice, as WORDHUNT writes one
+// that holds a blank or a quote.
+TEST(FindCommandTest, QuotedAndPlainNamesOfTheTailNameTheirFiles) {
+  TemporaryFolder folder;
+  const std::string plain = folder.Write("plain.txt", "key 1\n");
+  const std::string blank = folder.Write("two words.txt", "key 2\n");
+  const std::string quote = folder.Write("say \"hi\".txt", "key 3\n");
+  const std::string quoteTail = folder.Path() + "/say \"\"hi\"\".txt";
+  const CapturedRun run = Find(" \"key\" " + plain + "\t\"" + blank + "\"");
+  EXPECT_EQ(run.standardOutput, Header(plain) + "key 1\n" + Header(blank) + "key 2\n");
+  const CapturedRun quoted = Find(" \"key\"  " + plain + " \"" + quoteTail + "\"  \r");
+  EXPECT_EQ(quoted.standardOutput, Header(plain) + "key 1\n" + Header(quote) + "key 3\n");
+  EXPECT_EQ(quoted.end.value, 0);
+}
+
 // The runs of one program share FIND's room: each searches for its own word.
 TEST(FindCommandTest, RunsOfOneProgramEachSearchTheirOwnWord) {
   TemporaryFolder folder;

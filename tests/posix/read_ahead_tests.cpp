@@ -46,8 +46,8 @@ class ReadAheadTest : public ::testing::Test {
   int directory = -1;
 };
 
-std::optional<std::string> Bytes(const std::optional<ReadFile>& file) {
-  if (!file) return std::nullopt;
+std::optional<std::string> Bytes(const ReadFile* file) {
+  if (file == nullptr) return std::nullopt;
   return std::string(file->bytes, file->size);
 }
 
@@ -72,7 +72,7 @@ TEST_F(ReadAheadTest, ReadsSmallRegularFilesWholeAndLeavesTheRest) {
   }
   const auto reader = Reader(files, 2, {true, outStatus.st_dev, outStatus.st_ino});
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    const std::optional<ReadFile> file = reader->Take(i);
+    const ReadFile* file = reader->Take(i);
     EXPECT_EQ(Bytes(file), expected[i].second) << expected[i].first;
     if (file) {
       EXPECT_TRUE(S_ISREG(file->status.st_mode));
@@ -111,8 +111,8 @@ TEST_F(ReadAheadTest, ManyFilesComeInOrderAndCarryTheWordLookedFor) {
   const auto reader = Reader(files, 4);
   reader->SearchFor("needle");
   for (std::size_t i = 0; i < kFiles; ++i) {
-    const std::optional<ReadFile> file = reader->Take(i);
-    ASSERT_TRUE(file.has_value()) << i;
+    const ReadFile* file = reader->Take(i);
+    ASSERT_NE(file, nullptr) << i;
     const std::string bytes(file->bytes, file->size);
     ASSERT_EQ(bytes, i % 7 == 0 ? "a needle " + std::to_string(i) : "hay");
     if (i > ReadAhead::kMostFilesAhead) {

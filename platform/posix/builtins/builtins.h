@@ -46,8 +46,8 @@ struct BuiltinContext {
   // several threads, a piece of about a megabyte each, a few pieces per thread ahead of the
   // one printed.
   std::size_t findParallelFrom = 32 * 1024 * 1024;
-  // FIND's room for a host spelling and a header line, and for a file name of its tail, kept
-  // from one run to the next.
+  // FIND's room for a host spelling and a header line, and for a quoted file name of its tail,
+  // kept from one run to the next.
   std::string findScratch{};
   std::string findName{};
   // The word of FIND's last run and its pattern, which points into findWord.
