@@ -104,13 +104,13 @@ void SearchFile(Program& program, WordhuntData& data) {
   toolkit::CopyText(AsText(kDoubleQuote), state.scratch.data());
   toolkit::AppendText(word, state.scratch.data());
   toolkit::AppendText(AsText(kDoubleQuote), state.scratch.data());
+  // Each piece goes at the NUL that the one before it left, so the tail is not read again.
   toolkit::CopyText(AsText(kBlank), tailText);
-  toolkit::AppendText(state.scratch.data(), tailText);
-  toolkit::AppendText(AsText(kBlank), tailText);
-  Byte* at =
-      toolkit::WriteFindFileName(file, tailText + toolkit::LengthWithin(tailText, kTailRoom));
-  toolkit::CopyText(AsText(kBlank), at);
-  toolkit::AppendText(AsText(kCarriageReturn), tailText);
+  Byte* at = toolkit::AppendText(state.scratch.data(), tailText) - 1;
+  at = toolkit::CopyText(AsText(kBlank), at) - 1;
+  at = toolkit::WriteFindFileName(file, at);
+  at = toolkit::CopyText(AsText(kBlank), at) - 1;
+  toolkit::CopyText(AsText(kCarriageReturn), at);
   toolkit::RunProgram(program, AsText(kFindName), tailText);
   RestoreSearchState(program, data);
 }

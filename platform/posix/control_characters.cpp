@@ -1,6 +1,8 @@
 // POSIX only. The control characters that a host name or a typed name may hold.
 #include "platform/posix/control_characters.h"
 
+#include <algorithm>
+
 namespace posix {
 
 namespace {
@@ -47,6 +49,11 @@ TextCharacter CharacterAt(std::string_view text, std::size_t at) {
 }
 
 bool HoldsControl(std::string_view text) {
+  // Most names are printable ASCII throughout, which needs no decoding.
+  const bool plain = std::all_of(text.begin(), text.end(), [](char character) {
+    return character >= 0x20 && character < 0x7F;
+  });
+  if (plain) return false;
   for (std::size_t at = 0; at < text.size();) {
     const TextCharacter character = CharacterAt(text, at);
     if (character.control) return true;

@@ -320,7 +320,7 @@ std::optional<FoundEntry> FileSearch::ReadAheadMatch(const Snapshot& snapshot,
   const std::vector<NamedEntry>& entries = matches.listing->entries;
   // The entries lie far apart in memory: the name a few files on is asked for before its turn.
   if (index + kEntriesPrefetched < matches.entries.size()) {
-    __builtin_prefetch(&entries[matches.entries[index + kEntriesPrefetched]]);
+    __builtin_prefetch(&entries[matches.entries[index + kEntriesPrefetched]].shown);
   }
   const NamedEntry& entry = entries[matches.entries[index]];
   held_->status = file->status;

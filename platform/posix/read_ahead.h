@@ -124,18 +124,19 @@ class ReadAhead {
   // Counts the consumer's wakes; a worker that waits for room waits for it to change.
   std::atomic<std::uint32_t> room_{0};
   alignas(kLine) std::atomic<std::size_t> heldBytes_{0};
+  // Read by every worker at every file, and seldom written.
   alignas(kLine) std::atomic<bool> stopping_{false};
-  // The consumer's own: its position, which it tells the workers through taken_ only every so
-  // many files and before it waits or wakes them, since each store takes the line from every
-  // worker that reads it; the bytes it let go and has not told of yet, for the same reason; and
-  // whether it holds the file at its position.
-  std::size_t at_;
-  std::size_t released_ = 0;
-  bool holding_ = false;
   // The words told, kept while the reader lives, since a file read may still point at one.
   std::vector<std::unique_ptr<SoughtWord>> words_;
   std::atomic<const SoughtWord*> word_{nullptr};
   std::vector<std::thread> workers_;
+  // The consumer's own, written at every file: its position, which it tells the workers through
+  // taken_ only every so many files and before it waits or wakes them, since each store takes
+  // the line from every worker that reads it; the bytes it let go and has not told of yet, for
+  // the same reason; and whether it holds the file at its position.
+  alignas(kLine) std::size_t at_;
+  std::size_t released_ = 0;
+  bool holding_ = false;
 };
 
 }  // namespace posix

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_search/bytes.h"
 #include "platform/posix/builtins/builtins.h"
 #include "platform/posix/console_output.h"
 #include "platform/posix/control_characters.h"
@@ -208,14 +210,18 @@ ProcessEnd CommandInterpreter(BuiltinContext& context, std::string_view tailText
 
 std::optional<ProcessEnd> RunBuiltinCommand(BuiltinContext& context, std::string_view builtinName,
                                             std::string_view tailText) {
-  const std::string folded = FoldCase(builtinName);
-  if (folded == "FIND.COM") {
+  // Compared as the name comes, without a folded copy: WORDHUNT runs FIND at every file.
+  const auto named = [builtinName](std::string_view builtin) {
+    return std::equal(builtinName.begin(), builtinName.end(), builtin.begin(), builtin.end(),
+                      [](char given, char capital) { return dos::Capital(given) == capital; });
+  };
+  if (named("FIND.COM")) {
     return FindCommand(context, tailText);
   }
-  if (folded == "COMMAND.COM") {
+  if (named("COMMAND.COM")) {
     return CommandInterpreter(context, tailText);
   }
-  if (folded == "INCHAR.COM") {
+  if (named("INCHAR.COM")) {
     // Whatever asks for the key is on the screen before the wait.
     context.output.Flush();
     return InCharCommand(tailText);
