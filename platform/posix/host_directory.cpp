@@ -171,6 +171,22 @@ struct DirectoryCache::Directory {
     return settled && device == now.st_dev && inode == now.st_ino &&
            SameTime(modified, now.st_mtim) && SameTime(changed, now.st_ctim);
   }
+  // Were both taken of one directory under one status, settled?
+  bool SameStampAs(const Directory& other) const {
+    return settled && other.settled && device == other.device && inode == other.inode &&
+           SameTime(modified, other.modified) && SameTime(changed, other.changed);
+  }
+  // A copy of the other's listing, under its status; the 8.3 names shown later are this one's.
+  void CopyListing(const Directory& other) {
+    listing = std::make_shared<Listing>(*other.listing);
+    device = other.device;
+    inode = other.inode;
+    modified = other.modified;
+    changed = other.changed;
+    settled = other.settled;
+    byShown.clear();
+    spelled.clear();
+  }
   void Stamp(const struct stat& before, const timespec& now) {
     device = before.st_dev;
     inode = before.st_ino;
@@ -261,9 +277,25 @@ DirectoryCache::Directory* DirectoryCache::Current(const std::string& hostDirect
   if (slot == nullptr) slot = std::make_unique<Directory>();
   Directory& directory = *slot;
   if (directory.listing == nullptr || !directory.Unchanged(now)) {
-    if (!Read(hostDirectory, directory, now, EntryOrder::kHost)) return nullptr;
+    if (!ListedElsewhere(directory, now) &&
+        !Read(hostDirectory, directory, now, EntryOrder::kHost)) {
+      return nullptr;
+    }
   }
   return &directory;
+}
+
+bool DirectoryCache::ListedElsewhere(Directory& directory, const struct stat& now) {
+  if (directory.listing != nullptr && ShowsAny(*directory.listing)) return false;
+  for (const auto& [path, other] : directories_) {
+    if (other.get() == &directory || other->listing == nullptr || !other->Unchanged(now) ||
+        ShowsAny(*other->listing)) {
+      continue;
+    }
+    directory.CopyListing(*other);
+    return true;
+  }
+  return false;
 }
 
 void DirectoryCache::Name(const std::string& hostDirectory, Directory& directory) {
@@ -376,12 +408,8 @@ std::optional<std::optional<std::string>> DirectoryCache::LookUpBySpelling(
 
 std::optional<std::optional<std::string>> DirectoryCache::SpelledElsewhere(
     const Directory& directory, const std::string& folded) const {
-  if (!directory.settled) return std::nullopt;
   for (const auto& [path, other] : directories_) {
-    if (other.get() == &directory || !other->settled || other->listing != nullptr ||
-        other->device != directory.device || other->inode != directory.inode ||
-        !SameTime(other->modified, directory.modified) ||
-        !SameTime(other->changed, directory.changed)) {
+    if (other.get() == &directory || other->listing != nullptr || !other->SameStampAs(directory)) {
       continue;
     }
     for (const auto& [name, found] : other->spelled) {

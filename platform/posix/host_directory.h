@@ -103,6 +103,10 @@ class DirectoryCache {
   void Name(const std::string& hostDirectory, Directory& directory);
   // A lookup by case folding answered by trying the name's spellings, for a directory that has
   // no listing kept; no value when a listing must answer.
+  // Another path to the same directory (a link such as /sbin to /usr/sbin) that read it under
+  // the status `now` lends the directory a copy of its listing, while neither shows an 8.3
+  // name: the names are the directory's, the 8.3 names each path's own. False when none has.
+  bool ListedElsewhere(Directory& directory, const struct stat& now);
   // What another path to the same directory, unchanged since, found for the name in capitals by
   // its spellings: a link such as /bin leads to /usr/bin, and PATH names both.
   std::optional<std::optional<std::string>> SpelledElsewhere(const Directory& directory,

@@ -250,6 +250,14 @@ TEST(DirectoryCacheInUse, APathThroughALinkSharesWhatTheLookupsFoundWhileTheDire
       {"", "real\\bin\\x", "", "", "link\\bin\\x", ""},
       {"", "real\\bin\\x", "", "BIN/x", "link\\bin\\x", "link/BIN/x"},
       {"Bin/x", "real\\bin\\x", "real/Bin/x", "", "link\\BIN\\X", "link/Bin/x"},
+      // A name too long for its spellings to be tried is looked for in a listing.
+      {"", "real\\longertool.com", "", "", "link\\longertool.com", ""},
+      {"", "real\\longertool.com", "", "LongerTool.com", "link\\longertool.com",
+       "link/LongerTool.com"},
+      {"LongerTool.com", "real\\LONGERTOOL.COM", "real/LongerTool.com", "", "link\\longertool.com",
+       "link/LongerTool.com"},
+      {"longer tool.com", "real\\LONGER~1.COM", "real/longer tool.com", "", "link\\LONGER~1.COM",
+       "link/longer tool.com"},
   };
   for (const Case& c : cases) {
     HostFolder folder;
