@@ -585,15 +585,14 @@ void HeaderLine(std::string_view name, std::string& line) {
 bool SearchNamedFile(BuiltinContext& context, LineScanner& scanner, ConsoleOutput& output,
                      const OutputTarget& outputFile, std::string_view word, std::string_view name,
                      std::string& scratch, bool& lineFound) {
-  struct stat status {};
   const char* bytes = nullptr;
   std::size_t byteCount = 0;
   HeldFile& held = context.heldFile;
   const std::string_view searchedWord = held.searchedWord;
   const bool wordFound = held.wordFound;
-  if (TakeHeldBytes(held, name, status, bytes, byteCount)) {
+  if (const struct stat* heldStatus = TakeHeldBytes(held, name, bytes, byteCount)) {
     off_t size = -1;
-    if (const char* reason = ReasonNotToSearch(status, outputFile, size); reason != nullptr) {
+    if (const char* reason = ReasonNotToSearch(*heldStatus, outputFile, size); reason != nullptr) {
       ReportProblem(output, name, reason);
       return false;
     }
@@ -608,6 +607,7 @@ bool SearchNamedFile(BuiltinContext& context, LineScanner& scanner, ConsoleOutpu
     lineFound = scanner.ScanBytes(bytes, byteCount, scratch).lineFound || lineFound;
     return true;
   }
+  struct stat status {};
   int fd = TakeHeldFile(context.heldFile, name, status);
   if (fd < 0) {
     fd = OpenDosFile(context.directories, name, scratch);

@@ -52,15 +52,14 @@ inline int TakeHeldFile(HeldFile& held, std::string_view dosPath, struct stat& s
   return taken;
 }
 
-// Hands the held bytes over when the file was found as `dosPath`, with its status; no
-// otherwise.
-inline bool TakeHeldBytes(HeldFile& held, std::string_view dosPath, struct stat& status,
-                          const char*& bytes, std::size_t& size) {
-  if (held.bytes == nullptr || held.dosPath != dosPath) return false;
-  status = held.status;
+// Hands the held bytes over when the file was found as `dosPath`, with its status, which stays
+// until the next delivery; null otherwise.
+inline const struct stat* TakeHeldBytes(HeldFile& held, std::string_view dosPath,
+                                        const char*& bytes, std::size_t& size) {
+  if (held.bytes == nullptr || held.dosPath != dosPath) return nullptr;
   bytes = std::exchange(held.bytes, nullptr);
   size = held.size;
-  return true;
+  return &held.status;
 }
 
 }  // namespace posix

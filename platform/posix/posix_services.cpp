@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -41,9 +42,10 @@ std::string_view TextOf(const Byte* text) {
 std::string_view TailTextOf(const Byte* tail) {
   std::size_t length = tail[0];
   if (length > kLongestCommandTail) length = kLongestCommandTail;
-  std::size_t end = 0;
-  while (end < length && tail[1 + end] != '\r') ++end;
-  return std::string_view(reinterpret_cast<const char*>(tail + 1), end);
+  const auto* text = reinterpret_cast<const char*>(tail + 1);
+  const void* end = std::memchr(text, '\r', length);
+  return {text,
+          end == nullptr ? length : static_cast<std::size_t>(static_cast<const char*>(end) - text)};
 }
 
 // A name without drive and directory, which DOS would look for in the current directory.
@@ -163,10 +165,12 @@ bool PosixServices::LoadAndExecute(const Byte* path, const toolkit::ExecParamete
     trace_.Release();
     request.traced = true;
   };
-  trace_.Hold();
+  // Without a trace there is nothing to hold, and the request is made three times per file.
+  const bool traced = trace_.IsOn();
+  if (traced) trace_.Hold();
   const bool started = Execute(path, block, noteStart);
   if (!request.traced && trace_.IsOn()) trace_.Write(trace::ExecLine(path, block, started));
-  trace_.Release();
+  if (traced) trace_.Release();
   starts_.NoteRequest(started);
   return started;
 }
