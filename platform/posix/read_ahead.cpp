@@ -74,9 +74,8 @@ ReadAhead::ReadAhead(int directory, std::shared_ptr<const Listing> listing,
 }
 
 ReadAhead::~ReadAhead() {
-  // Every position is then within room, so that no worker waits; each sees the stop next.
+  // A worker that waits for room sees the stop once woken.
   stopping_.store(true);
-  at_ = order_.size();
   WakeWorkers(true);
   for (std::thread& worker : workers_) worker.join();
 }
@@ -157,7 +156,9 @@ void ReadAhead::WakeWorkers(bool all) {
 void ReadAhead::WaitForRoom(std::size_t index) {
   // The count is read before the position, so that a wake after the look is not missed.
   std::uint32_t seen = room_.load();
-  while (!RoomFor(index, taken_.load())) {
+  // A reader that stops has no room to give: the bytes that the consumer holds may fill the
+  // window, and no Take frees them.
+  while (!stopping_.load() && !RoomFor(index, taken_.load())) {
     room_.wait(seen);
     const std::uint32_t now = room_.load();
     // The first worker woken wakes the others, whether or not it found room.

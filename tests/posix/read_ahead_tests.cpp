@@ -125,5 +125,28 @@ TEST_F(ReadAheadTest, ManyFilesComeInOrderAndCarryTheWordLookedFor) {
   }
 }
 
+// A search given up while the bytes read ahead fill the window ends at once: its workers, which
+// wait for room that no later Take makes, see the stop.
+TEST_F(ReadAheadTest, AReaderWhoseBytesFillTheWindowEndsAtOnce) {
+  constexpr std::size_t kFileSize = 100 * 1024;
+  constexpr std::size_t kFiles = 2 * ReadAhead::kMostBytesAhead / kFileSize;
+  Files files;
+  for (std::size_t i = 0; i < kFiles; ++i) {
+    folder.Write("big" + std::to_string(i), std::string(kFileSize, 'x'));
+    files.Add("big" + std::to_string(i), DT_REG);
+  }
+  EXPECT_EXIT(
+      {
+        alarm(5);
+        auto reader = Reader(files, 4);
+        reader->Take(0);
+        // Until the workers have read as far as the bytes let them, and wait.
+        usleep(200 * 1000);
+        reader.reset();
+        _exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace posix
