@@ -13,6 +13,8 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <latch>
+#include <new>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -178,7 +180,7 @@ void ReadRange(int directory, std::uint64_t from, std::uint64_t to, std::uint8_t
 }
 
 // Reads range `reader` of `count` on a descriptor of its own and sorts what it read.
-void ReadPart(int directory, unsigned reader, unsigned count, Part& part) {
+void ReadPart(int directory, unsigned reader, unsigned count, Part& part) noexcept {
   // Positions are below 2^63; the ranges split them evenly.
   constexpr std::uint64_t kPositions = std::uint64_t{1} << 63;
   const std::uint64_t from = kPositions / count * reader;
@@ -192,73 +194,166 @@ void ReadPart(int directory, unsigned reader, unsigned count, Part& part) {
     if (part.complete) {
       SortRecords(part.records, [&](const Record& record) { return part.NameOf(record); });
     }
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
     part.complete = false;
   }
 }
 
-void Build(std::vector<NamedEntry>& entries, const Part& part, const Record& record) {
-  NamedEntry& entry = entries.emplace_back();
-  entry.hostName.assign(part.NameOf(record));
-  entry.type = record.type;
-}
+using Run = std::pair<const Record*, const Record*>;
 
-// The sorted parts merged into one listing in byte order, a name read twice kept once.
-std::vector<NamedEntry> Merge(const std::vector<Part>& parts) {
-  std::size_t total = 0;
-  for (const Part& part : parts) total += part.records.size();
-  std::vector<NamedEntry> entries;
-  entries.reserve(total);
-  using Head = std::pair<const Record*, const Record*>;
-  std::vector<Head> heads;
-  for (const Part& part : parts) {
-    if (!part.records.empty())
-      heads.emplace_back(part.records.data(), part.records.data() + part.records.size());
-  }
+// Where one slice of the listing in byte order comes from: a run of sorted records of each
+// part, all of them before those of the next slice; and the index of its first entry.
+struct Slice {
+  std::vector<Run> runs;
+  std::size_t first = 0;
+  std::size_t count = 0;
+  std::size_t kept = 0;  // entries written; fewer than `count` where a name came twice
+  bool failed = false;
+};
+
+// Writes the slice's records, merged, into its entries of `entries`, a name that comes twice
+// kept once; the entries it leaves keep an empty name.
+void MergeSlice(const std::vector<Part>& parts, Slice& slice,
+                std::vector<NamedEntry>& entries) noexcept {
   const auto nameOf = [&](const Record& record) { return parts[record.reader].NameOf(record); };
-  // A heap whose top is the head that comes first.
-  const auto later = [&](const Head& a, const Head& b) {
+  // A heap whose top is the run whose next record comes first.
+  const auto later = [&](const Run& a, const Run& b) {
     if (a.first->key != b.first->key) return a.first->key > b.first->key;
     return nameOf(*a.first) > nameOf(*b.first);
   };
-  std::make_heap(heads.begin(), heads.end(), later);
-  while (!heads.empty()) {
-    std::pop_heap(heads.begin(), heads.end(), later);
-    Head& head = heads.back();
-    const Record& record = *head.first;
-    if (entries.empty() || entries.back().hostName != nameOf(record)) {
-      Build(entries, parts[record.reader], record);
+  try {
+    std::vector<Run> heap;
+    for (const Run& run : slice.runs) {
+      if (run.first != run.second) heap.push_back(run);
     }
-    if (++head.first == head.second) {
-      heads.pop_back();
-    } else {
-      std::push_heap(heads.begin(), heads.end(), later);
+    std::make_heap(heap.begin(), heap.end(), later);
+    const Record* last = nullptr;
+    while (!heap.empty()) {
+      std::pop_heap(heap.begin(), heap.end(), later);
+      Run& run = heap.back();
+      const Record& record = *run.first;
+      if (last == nullptr || last->key != record.key || nameOf(*last) != nameOf(record)) {
+        NamedEntry& entry = entries[slice.first + slice.kept++];
+        entry.hostName.assign(nameOf(record));
+        entry.type = record.type;
+        last = &record;
+      }
+      if (++run.first == run.second) {
+        heap.pop_back();
+      } else {
+        std::push_heap(heap.begin(), heap.end(), later);
+      }
     }
+  } catch (...) {
+    slice.failed = true;
   }
-  return entries;
+}
+
+// The merged listing of the sorted parts, once each slice is merged; no value when a slice
+// could not be.
+std::optional<std::vector<NamedEntry>> Gather(std::vector<NamedEntry>& entries,
+                                              const std::vector<Slice>& slices) {
+  bool twice = false;
+  for (const Slice& slice : slices) {
+    if (slice.failed) return std::nullopt;
+    twice |= slice.kept < slice.count;
+  }
+  if (twice) std::erase_if(entries, [](const NamedEntry& entry) { return entry.hostName.empty(); });
+  return std::move(entries);
+}
+
+// One reading shared by readers on threads of their own: each reads and sorts its part, then,
+// once all have and the slices are planned, merges its slice of the listing.
+struct SharedReading {
+  explicit SharedReading(unsigned count) : parts(count), slices(count), read(count), planned(1) {}
+
+  std::vector<Part> parts;
+  std::vector<Slice> slices;
+  std::vector<NamedEntry> entries;
+  std::latch read;
+  std::latch planned;
+  bool merging = false;
+};
+
+// The slices cut at names taken from the largest part at even steps: its names are a fair
+// sample of all, as the parts divide the names by their hashes. A name in two parts falls in
+// one slice.
+void Plan(SharedReading& shared) noexcept {
+  std::vector<Part>& parts = shared.parts;
+  const auto count = static_cast<unsigned>(parts.size());
+  if (!std::all_of(parts.begin(), parts.end(), [](const Part& part) { return part.complete; })) {
+    return;
+  }
+  try {
+    const Part& sample = *std::max_element(
+        parts.begin(), parts.end(),
+        [](const Part& a, const Part& b) { return a.records.size() < b.records.size(); });
+    std::size_t total = 0;
+    for (unsigned cut = 0; cut < count; ++cut) {
+      Slice& slice = shared.slices[cut];
+      slice.first = total;
+      for (const Part& part : parts) {
+        const Record* begin = part.records.data();
+        const Record* end = begin + part.records.size();
+        const auto bound = [&](unsigned at) {
+          if (at == 0) return begin;
+          if (at == count) return end;
+          const Record& cutAt = sample.records[sample.records.size() * at / count];
+          return std::lower_bound(begin, end, cutAt,
+                                  [&](const Record& record, const Record& wanted) {
+                                    if (record.key != wanted.key) return record.key < wanted.key;
+                                    return part.NameOf(record) < sample.NameOf(wanted);
+                                  });
+        };
+        slice.runs.emplace_back(bound(cut), bound(cut + 1));
+        slice.count += static_cast<std::size_t>(slice.runs.back().second - slice.runs.back().first);
+      }
+      total += slice.count;
+    }
+    shared.entries.resize(total);
+    shared.merging = true;
+  } catch (...) {
+    shared.merging = false;
+  }
+}
+
+void Share(int directory, unsigned reader, SharedReading& shared) {
+  ReadPart(directory, reader, static_cast<unsigned>(shared.parts.size()), shared.parts[reader]);
+  shared.read.count_down();
+  shared.planned.wait();
+  if (shared.merging) MergeSlice(shared.parts, shared.slices[reader], shared.entries);
 }
 
 // The directory read by `count` readers at once, in byte order; no value when a reader could
 // not read its range as the hash order promises, so that one reading must answer.
 std::optional<std::vector<NamedEntry>> ReadShared(int directory, unsigned count) {
-  std::vector<Part> parts(count);
+  SharedReading shared(count);
+  std::vector<unsigned> left;
+  left.reserve(count);
   {
     std::vector<std::jthread> readers;
-    std::vector<unsigned> left;
+    readers.reserve(count);
     for (unsigned reader = 1; reader < count; ++reader) {
       try {
-        readers.emplace_back(ReadPart, directory, reader, count, std::ref(parts[reader]));
+        readers.emplace_back(Share, directory, reader, std::ref(shared));
       } catch (const std::system_error&) {
         left.push_back(reader);
       }
     }
-    ReadPart(directory, 0, count, parts[0]);
-    for (unsigned reader : left) ReadPart(directory, reader, count, parts[reader]);
+    // Whatever no thread could be started for is done here.
+    ReadPart(directory, 0, count, shared.parts[0]);
+    for (unsigned reader : left) ReadPart(directory, reader, count, shared.parts[reader]);
+    shared.read.count_down(static_cast<std::ptrdiff_t>(1 + left.size()));
+    shared.read.wait();
+    Plan(shared);
+    shared.planned.count_down();
+    if (shared.merging) {
+      MergeSlice(shared.parts, shared.slices[0], shared.entries);
+      for (unsigned reader : left) MergeSlice(shared.parts, shared.slices[reader], shared.entries);
+    }
   }
-  for (const Part& part : parts) {
-    if (!part.complete) return std::nullopt;
-  }
-  return Merge(parts);
+  if (!shared.merging) return std::nullopt;
+  return Gather(shared.entries, shared.slices);
 }
 
 }  // namespace
@@ -286,12 +381,23 @@ std::optional<DirectoryEntries> ReadDirectory(const std::string& hostDirectory, 
   std::vector<Part> parts(1);
   ReadAll(directory.get(), parts[0]);
   if (order == EntryOrder::kByteOrder) {
-    SortRecords(parts[0].records, [&](const Record& record) { return parts[0].NameOf(record); });
-    return DirectoryEntries{Merge(parts), true};
+    const Part& part = parts[0];
+    SortRecords(parts[0].records, [&](const Record& record) { return part.NameOf(record); });
+    std::vector<Slice> whole(1);
+    whole[0].runs.emplace_back(part.records.data(), part.records.data() + part.records.size());
+    whole[0].count = part.records.size();
+    std::vector<NamedEntry> entries(whole[0].count);
+    MergeSlice(parts, whole[0], entries);
+    std::optional<std::vector<NamedEntry>> sorted = Gather(entries, whole);
+    if (!sorted) throw std::bad_alloc();
+    return DirectoryEntries{std::move(*sorted), true};
   }
   DirectoryEntries read;
-  read.entries.reserve(parts[0].records.size());
-  for (const Record& record : parts[0].records) Build(read.entries, parts[0], record);
+  read.entries.resize(parts[0].records.size());
+  for (std::size_t i = 0; i < read.entries.size(); ++i) {
+    read.entries[i].hostName.assign(parts[0].NameOf(parts[0].records[i]));
+    read.entries[i].type = parts[0].records[i].type;
+  }
   return read;
 }
 

@@ -2,9 +2,9 @@
 #include "platform/posix/short_names.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "platform/dos_search/bytes.h"
 #include "platform/posix/control_characters.h"
@@ -49,7 +49,8 @@ std::string_view WholeCharacters(std::string_view text, std::size_t length) {
 // of them.
 std::string ValidCapitals(std::string_view part, std::size_t limit) {
   std::string kept;
-  for (std::size_t at = 0; at < part.size();) {
+  // One byte past the limit shows whether the cut splits a character.
+  for (std::size_t at = 0; at < part.size() && kept.size() <= limit;) {
     const TextCharacter character = CharacterAt(part, at);
     for (std::size_t i = at; i < at + character.length && !character.control; ++i) {
       if (part[i] != '.' && IsNameCharacter(static_cast<unsigned char>(part[i]))) {
@@ -61,24 +62,125 @@ std::string ValidCapitals(std::string_view part, std::size_t limit) {
   return FoldCase(WholeCharacters(kept, limit));
 }
 
+// An alias shows at most seven bytes of the base (less the "~" and its number), so the first
+// eight of them are all it needs.
 struct AliasParts {
-  std::string base;       // every valid character before the last dot, in capitals
+  std::string base;       // valid characters before the last dot, in capitals
   std::string extension;  // up to three valid characters after it, in capitals
 };
 
 AliasParts SplitForAlias(std::string_view name) {
   const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return {ValidCapitals(name, std::string::npos), {}};
-  return {ValidCapitals(name.substr(0, dot), std::string::npos),
+  if (dot == std::string_view::npos) return {ValidCapitals(name, kBaseLength), {}};
+  return {ValidCapitals(name.substr(0, dot), kBaseLength),
           ValidCapitals(name.substr(dot + 1), kExtensionLength)};
 }
 
-std::string AliasWithNumber(const AliasParts& parts, unsigned number) {
-  const std::string digits = std::to_string(number);
-  const std::size_t room = kBaseLength - 1 - digits.size();
-  std::string alias = std::string(WholeCharacters(parts.base, room)) + "~" + digits;
-  if (!parts.extension.empty()) alias += "." + parts.extension;
-  return alias;
+// As many bytes of the base as an alias with a number of `digits` digits shows.
+std::string_view AliasBase(const AliasParts& parts, std::size_t digits) {
+  return WholeCharacters(parts.base, digits < kBaseLength - 1 ? kBaseLength - 1 - digits : 0);
+}
+
+ShortName AliasWithNumber(std::string_view base, std::uint32_t number, std::string_view extension) {
+  std::array<char, 32> text{};
+  char* end = std::copy(base.begin(), base.end(), text.begin());
+  *end++ = '~';
+  end = std::to_chars(end, text.end(), number).ptr;
+  if (!extension.empty()) {
+    *end++ = '.';
+    end = std::copy(extension.begin(), extension.end(), end);
+  }
+  return ShortName(std::string_view(text.data(), static_cast<std::size_t>(end - text.data())));
+}
+
+// FNV-1a.
+std::uint32_t HashOf(std::string_view text) {
+  std::uint32_t hash = 2166136261U;
+  for (char character : text) hash = (hash ^ static_cast<unsigned char>(character)) * 16777619U;
+  return hash;
+}
+
+// Names of at most twelve bytes, each with a value, in one block of slots sized for what it
+// is to hold and looked up by their hashes, so that adding a name takes no allocation of its
+// own and a slot stays small.
+template <typename Value>
+class NameTable {
+ public:
+  explicit NameTable(std::size_t expected) : slots_(RoomFor(expected)) {}
+
+  // The value of `name`, added with a value of zero when the table does not hold it yet.
+  Value& At(std::string_view name) {
+    if (2 * (used_ + 1) > slots_.size()) Grow();
+    Slot& slot = slots_[Place(name)];
+    if (slot.name.Empty()) {
+      slot.name = ShortName(name);
+      ++used_;
+    }
+    return slot.value;
+  }
+  // The value of `name`, zero when the table does not hold it.
+  Value Find(std::string_view name) const { return slots_[Place(name)].value; }
+
+ private:
+  struct Slot {
+    ShortName name;  // empty in a free slot
+    Value value{};
+  };
+
+  static std::size_t RoomFor(std::size_t expected) {
+    std::size_t room = 16;
+    while (room < 2 * expected) room *= 2;
+    return room;
+  }
+  // Where `name` is, or the free slot where it would go.
+  std::size_t Place(std::string_view name) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = HashOf(name) & mask;
+    while (!slots_[at].name.Empty() && slots_[at].name.View() != name) at = (at + 1) & mask;
+    return at;
+  }
+  void Grow() {
+    std::vector<Slot> old(2 * slots_.size());
+    old.swap(slots_);
+    for (const Slot& slot : old) {
+      if (!slot.name.Empty()) slots_[Place(slot.name.View())] = slot;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+};
+
+constexpr unsigned char kShownMark = 1;  // shown for an entry, present or gone
+constexpr unsigned char kTildeMark = 2;  // a present host name in capitals with a "~"
+
+// The alias of the lowest number that no name shown and no host name with a "~" takes. The
+// aliases of one family (the same bytes of the base, the same extension and as many digits)
+// differ only in their numbers, so each family keeps the lowest number that may still be free:
+// those below it were taken when tried and stay taken, since the marks only grow. Likewise the
+// names of one stem (the first seven bytes of the base and the extension, all that any of its
+// aliases shows) keep the fewest digits whose family may still have a free number. A directory
+// of many similar names costs about one try per name rather than one per name and number.
+ShortName FreeAlias(const AliasParts& parts, const NameTable<unsigned char>& taken,
+                    NameTable<std::uint32_t>& families) {
+  // A "*", which no alias holds, tells a stem from a family.
+  std::string stemKey = parts.base.substr(0, kBaseLength - 1);
+  stemKey.append("/").append(parts.extension).push_back('*');
+  std::size_t digits = std::max<std::size_t>(families.At(stemKey), 1);
+  std::uint32_t first = 1;
+  for (std::size_t i = 1; i < digits; ++i) first *= 10;
+  for (;; ++digits, first *= 10) {
+    const std::string_view base = AliasBase(parts, digits);
+    std::string key(base);
+    key.append("/").append(parts.extension).push_back(static_cast<char>('0' + digits));
+    std::uint32_t& next = families.At(key);
+    for (std::uint32_t number = std::max(next, first); number < 10 * first; ++number) {
+      const ShortName alias = AliasWithNumber(base, number, parts.extension);
+      next = number + 1;
+      if ((taken.Find(alias.View()) & (kShownMark | kTildeMark)) == 0) return alias;
+    }
+    families.At(stemKey) = static_cast<std::uint32_t>(digits + 1);
+  }
 }
 
 }  // namespace
@@ -138,9 +240,6 @@ bool ShowsAsItStands(bool fresh, const NamedEntry& entry) {
 void AssignShortNames(std::vector<NamedEntry>& entries) {
   const bool fresh = std::none_of(entries.begin(), entries.end(),
                                   [](const NamedEntry& entry) { return !entry.shown.Empty(); });
-  // The names shown so far, those kept from earlier readings first, save those shown as they
-  // stand in a fresh listing, which IsPresentName finds. Views into `entries`, which does not
-  // grow here.
   // Which entries show as they stand, asked once for each.
   std::vector<bool> standing(entries.size());
   std::size_t others = 0;
@@ -149,17 +248,18 @@ void AssignShortNames(std::vector<NamedEntry>& entries) {
         entries[i].present && entries[i].shown.Empty() && ShowsAsItStands(fresh, entries[i]);
     if (!standing[i]) ++others;
   }
-  std::unordered_set<std::string_view> shown;
-  shown.reserve(others);
+  // The names shown so far, those kept from earlier readings first, save those shown as they
+  // stand in a fresh listing, which IsPresentName finds. A host name in capitals that holds a
+  // "~" could equal an alias; no alias takes it, so that none equals a name that the exact or
+  // the case-folded lookup finds first (one of more than twelve bytes equals none).
+  NameTable<unsigned char> taken(others);
   for (const NamedEntry& entry : entries) {
-    if (!entry.shown.Empty()) shown.insert(entry.shown.View());
+    if (!entry.shown.Empty()) taken.At(entry.shown.View()) |= kShownMark;
   }
-  // A host name in capitals that holds a "~" could equal an alias; no alias takes it, so that
-  // none equals a name that the exact or the case-folded lookup finds first.
-  std::unordered_set<std::string> tildeNames;
   for (const NamedEntry& entry : entries) {
-    if (entry.present && entry.hostName.find('~') != std::string::npos) {
-      tildeNames.insert(FoldCase(entry.hostName));
+    if (entry.present && entry.hostName.size() <= ShortName::kLongest &&
+        entry.hostName.find('~') != std::string::npos) {
+      taken.At(FoldCase(entry.hostName)) |= kTildeMark;
     }
   }
 
@@ -174,30 +274,19 @@ void AssignShortNames(std::vector<NamedEntry>& entries) {
     if (IsValidDosName(entry.hostName)) {
       const ShortName capitals(FoldCase(entry.hostName));
       const bool shownAsItStands = fresh && IsPresentName(entries, capitals.View());
-      if (!shownAsItStands && shown.count(capitals.View()) == 0) {
+      if (!shownAsItStands && (taken.Find(capitals.View()) & kShownMark) == 0) {
         entry.shown = capitals;
-        shown.insert(entry.shown.View());
+        taken.At(entry.shown.View()) |= kShownMark;
         continue;
       }
     }
     needAlias.push_back(i);
   }
 
-  // The lowest free number of each alias stem is remembered, so a directory of many similar
-  // names costs one try per name rather than one per name and number. Numbers below it were
-  // taken when they were tried and stay taken, since the sets only grow.
-  std::unordered_map<std::string, unsigned> nextNumber;
+  NameTable<std::uint32_t> families(2 * needAlias.size());
   for (std::size_t i : needAlias) {
-    const AliasParts parts = SplitForAlias(entries[i].hostName);
-    // The alias for any number depends on no more of the base than this.
-    const std::string stem = parts.base.substr(0, kBaseLength - 1) + '/' + parts.extension;
-    unsigned& number = nextNumber.try_emplace(stem, 1U).first->second;
-    std::string alias = AliasWithNumber(parts, number);
-    while (shown.count(alias) != 0 || tildeNames.count(alias) != 0) {
-      alias = AliasWithNumber(parts, ++number);
-    }
-    entries[i].shown = ShortName(alias);
-    shown.insert(entries[i].shown.View());
+    entries[i].shown = FreeAlias(SplitForAlias(entries[i].hostName), taken, families);
+    taken.At(entries[i].shown.View()) |= kShownMark;
   }
 }
 

@@ -129,5 +129,32 @@ TEST(ShortNames, TheNumberGrowsIntoTheNameAndStaysUniqueInALargeDirectory) {
   for (const std::string& name : shown) EXPECT_LE(name.size(), 12U) << name;
 }
 
+// Names of two stems whose aliases share their first numbers, after a host name with a "~" and
+// beside a gone name that keeps its alias: each alias still takes the lowest number that no
+// other name holds, whichever stem took the numbers before it.
+TEST(ShortNames, StemsThatShareTheirAliasesTakeTheLowestNumbersLeft) {
+  std::vector<NamedEntry> entries;
+  const auto add = [&](const std::string& name) { entries.emplace_back().hostName = name; };
+  add("ABCDE~14.TXT");
+  for (int i = 1; i <= 12; ++i)
+    add((i < 10 ? "abcdefg 0" : "abcdefg ") + std::to_string(i) + ".txt");
+  add("abcdefh 1.txt");
+  add("abcdefh 2.txt");
+  add("abcdefz gone.txt");
+  entries.back().present = false;
+  entries.back().shown = ShortName("ABCDE~11.TXT");
+  ASSERT_TRUE(std::is_sorted(
+      entries.begin(), entries.end(),
+      [](const NamedEntry& a, const NamedEntry& b) { return a.hostName < b.hostName; }));
+  AssignShortNames(entries);
+  std::vector<std::string> shown;
+  for (const NamedEntry& entry : entries) shown.emplace_back(entry.shown.View());
+  EXPECT_EQ(shown, (std::vector<std::string>{
+                       "ABCDE~14.TXT", "ABCDEF~1.TXT", "ABCDEF~2.TXT", "ABCDEF~3.TXT",
+                       "ABCDEF~4.TXT", "ABCDEF~5.TXT", "ABCDEF~6.TXT", "ABCDEF~7.TXT",
+                       "ABCDEF~8.TXT", "ABCDEF~9.TXT", "ABCDE~10.TXT", "ABCDE~12.TXT",
+                       "ABCDE~13.TXT", "ABCDE~15.TXT", "ABCDE~16.TXT", "ABCDE~11.TXT"}));
+}
+
 }  // namespace
 }  // namespace posix
