@@ -97,8 +97,9 @@ void SortRecords(std::vector<Record>& records, const NameOf& nameOf) {
     if (count[(records.front().key >> (8 * digit)) & 0xFF] == records.size()) continue;
     std::uint32_t start = 0;
     for (std::uint32_t& slot : count) start += std::exchange(slot, start);
-    for (const Record& record : records)
+    for (const Record& record : records) {
       spare[count[(record.key >> (8 * digit)) & 0xFF]++] = record;
+    }
     records.swap(spare);
   }
   for (auto run = records.begin(); run != records.end();) {
@@ -288,6 +289,11 @@ void Plan(SharedReading& shared) noexcept {
     const Part& sample = *std::max_element(
         parts.begin(), parts.end(),
         [](const Part& a, const Part& b) { return a.records.size() < b.records.size(); });
+    // A directory emptied after it grew keeps its size and its index, and lists nothing.
+    if (sample.records.empty()) {
+      shared.merging = true;
+      return;
+    }
     std::size_t total = 0;
     for (unsigned cut = 0; cut < count; ++cut) {
       Slice& slice = shared.slices[cut];

@@ -91,6 +91,22 @@ TEST(DirectoryReading, EveryReaderCountGivesEachNameOnceInByteOrderWithItsType) 
   EXPECT_EQ(names, expected);
 }
 
+// A directory keeps its size and its index when its names go: several readers find none.
+TEST(DirectoryReading, ADirectoryEmptiedAfterItGrewListsNothing) {
+  HostFolder folder;
+  const std::string grown = folder.MakeDirectory("grown");
+  for (int i = 0; i < 400; ++i) folder.Write("grown/name number " + std::to_string(i));
+  folder.Write("grown/.hidden");
+  for (int i = 0; i < 400; ++i)
+    std::remove(folder.HostPath("grown/name number " + std::to_string(i)).c_str());
+  for (unsigned readers : {1U, 4U}) {
+    const std::optional<DirectoryEntries> read =
+        ReadDirectory(grown, EntryOrder::kByteOrder, readers);
+    ASSERT_TRUE(read.has_value()) << readers;
+    EXPECT_TRUE(read->entries.empty()) << readers;
+  }
+}
+
 TEST(DirectoryReading, ADirectoryThatCannotBeOpenedGivesNothing) {
   HostFolder folder;
   const std::string file = folder.Write("file");
