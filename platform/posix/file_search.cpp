@@ -267,8 +267,14 @@ bool FileSearch::FindFirst(DirectoryCache& directories, Byte* area, std::string_
     if (!directory->builtinName.empty()) return false;
     matches.builtins = BuiltinMatches(request);
   } else {
+    // The reader's threads start while the directory is read; a search of one name has one
+    // match and reads nothing ahead.
+    if (held_ != nullptr && mostWorkers_ > 0 && HasWildcard(parts.pattern)) {
+      readAhead_ =
+          std::make_unique<ReadAhead>(std::min(mostWorkers_, ReadAhead::WorkersFor(kLongestIndex)));
+    }
     matches.listing = directories.ReadNamed(directory->hostPath);
-    if (matches.listing == nullptr) return false;
+    if (matches.listing == nullptr) return StopReadAhead();
     matches.hostDirectory = directory->hostPath;
     matches.directory = DirectoryHandle(directory->hostPath);
     matches.dosDirectory = parts.directory;
@@ -278,7 +284,7 @@ bool FileSearch::FindFirst(DirectoryCache& directories, Byte* area, std::string_
     std::optional<std::string> named;
     if (!HasWildcard(parts.pattern)) {
       named = ResolveComponent(directories, directory->hostPath, parts.pattern);
-      if (!named) return false;
+      if (!named) return StopReadAhead();
     }
     const std::vector<NamedEntry>& entries = matches.listing->entries;
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -288,7 +294,7 @@ bool FileSearch::FindFirst(DirectoryCache& directories, Byte* area, std::string_
       if (taken) matches.entries.push_back(static_cast<std::uint32_t>(i));
     }
   }
-  if (matches.Count() == 0 || matches.Count() > kLongestIndex) return false;
+  if (matches.Count() == 0 || matches.Count() > kLongestIndex) return StopReadAhead();
   const std::size_t slot = KeepSnapshot(area, header, std::move(matches));
   StartReadAhead(snapshots_[slot]);
   return Deliver(area, slot, 0);
@@ -297,18 +303,25 @@ bool FileSearch::FindFirst(DirectoryCache& directories, Byte* area, std::string_
 // The first match is delivered at once, from the files after it on the workers read ahead.
 void FileSearch::StartReadAhead(const Snapshot& snapshot) {
   const MatchList& matches = snapshot.matches;
-  if (held_ == nullptr || matches.listing == nullptr || matches.directory.get() < 0) return;
   const unsigned workers = std::min(mostWorkers_, ReadAhead::WorkersFor(matches.entries.size()));
-  if (workers == 0) return;
+  if (readAhead_ == nullptr || matches.listing == nullptr || matches.directory.get() < 0 ||
+      workers == 0) {
+    StopReadAhead();
+    return;
+  }
   OutputFile output;
   struct stat status {};
   if (fstat(STDOUT_FILENO, &status) == 0 && S_ISREG(status.st_mode)) {
     output = {true, status.st_dev, status.st_ino};
   }
-  readAhead_ = std::make_unique<ReadAhead>(matches.directory.get(), matches.listing,
-                                           matches.entries, 1, workers, output);
+  readAhead_->Begin(matches.directory.get(), matches.listing, matches.entries, 1, workers, output);
   readAheadStamp_ = snapshot.stamp;
   held_->tellWord = [reader = readAhead_.get()](std::string_view word) { reader->SearchFor(word); };
+}
+
+bool FileSearch::StopReadAhead() {
+  readAhead_.reset();
+  return false;
 }
 
 std::optional<FoundEntry> FileSearch::ReadAheadMatch(const Snapshot& snapshot,

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <new>
-#include <system_error>
 #include <utility>
 
 #include "platform/posix/held_file.h"
@@ -26,9 +25,6 @@ constexpr std::size_t kFilesPerWorker = 16;
 // file it takes, and whenever the consumer is about to wait itself. The consumer wakes one
 // worker and that worker the others, so that the consumer's thread pays for one wake.
 constexpr std::size_t kWakeBatch = ReadAhead::kMostFilesAhead / 2;
-// A slot keeps its buffer for the next file up to this size, and grows it in whole pages.
-constexpr std::size_t kKeptCapacity = 16 * 1024;
-constexpr std::size_t kPage = 4096;
 // The consumer tells the workers of its position at least this often, and of the bytes it let go
 // once they come to this many: a worker may wait for room a little longer than it must, never
 // read further ahead than the window.
@@ -36,6 +32,20 @@ constexpr std::size_t kPublishEvery = 32;
 constexpr std::size_t kReleaseBatch = 256 * 1024;
 // The consumer asks for the lines of the slot this many files ahead before it needs them.
 constexpr std::size_t kSlotsPrefetched = 4;
+
+// A worker needs little stack, and a stack this small stays in the C library's cache when its
+// thread is joined, where one of the default size is given back to the system, at a cost on
+// every core that ran the program.
+constexpr std::size_t kStackSize = 512 * 1024;
+
+bool StartThread(pthread_t& thread, void* (*run)(void*), void* argument) {
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return false;
+  const bool started = pthread_attr_setstacksize(&attributes, kStackSize) == 0 &&
+                       pthread_create(&thread, &attributes, run, argument) == 0;
+  pthread_attr_destroy(&attributes);
+  return started;
+}
 
 #if defined(__SANITIZE_THREAD__)
 constexpr bool kCheckedForRaces = true;
@@ -51,33 +61,71 @@ bool IsOutput(const struct stat& status, const OutputFile& output) {
 
 }  // namespace
 
-ReadAhead::ReadAhead(int directory, std::shared_ptr<const Listing> listing,
-                     std::vector<std::uint32_t> order, std::size_t first, unsigned workers,
-                     const OutputFile& output)
-    : directory_(directory),
-      listing_(std::move(listing)),
-      order_(std::move(order)),
-      output_(output),
-      slots_(std::make_unique<Slot[]>(kMostFilesAhead)),
-      next_(first),
-      taken_(first),
-      at_(first) {
-  for (unsigned count = 0; count < workers; ++count) {
-    // Fewer threads than asked for only means less reading ahead; with none, the consumer
-    // opens every file at its turn.
-    try {
-      workers_.emplace_back(&ReadAhead::Work, this);
-    } catch (const std::system_error&) {
+ReadAhead::ReadAhead(unsigned workers)
+    : slots_(std::make_unique<Slot[]>(kMostFilesAhead)),
+      block_(std::make_unique_for_overwrite<char[]>(kMostFilesAhead * kPiece)),
+      mostThreads_(workers) {
+  if (workers == 0) return;
+  others_.reserve(workers - 1);
+  // Fewer threads than asked for only means less reading ahead; with none, the consumer opens
+  // every file at its turn.
+  started_ = StartThread(first_, &ReadAhead::RunThread, this);
+}
+
+ReadAhead::~ReadAhead() {
+  // A worker that waits for room sees the stop once woken.
+  phase_.store(Phase::kStopping);
+  WakeWorkers(true);
+  phase_.notify_all();
+  if (started_) pthread_join(first_, nullptr);
+  for (const pthread_t other : others_) pthread_join(other, nullptr);
+}
+
+void ReadAhead::Begin(int directory, std::shared_ptr<const Listing> listing,
+                      std::vector<std::uint32_t> order, std::size_t first, unsigned workers,
+                      const OutputFile& output) {
+  directory_ = directory;
+  listing_ = std::move(listing);
+  order_ = std::move(order);
+  output_ = output;
+  reading_ = started_ ? workers : 0;
+  next_.store(first, std::memory_order_relaxed);
+  taken_.store(first, std::memory_order_relaxed);
+  at_ = first;
+  phase_.store(Phase::kReading, std::memory_order_release);
+  // This thread pays for one wake; the thread woken wakes the others.
+  phase_.notify_one();
+}
+
+void* ReadAhead::RunThread(void* reader) {
+  ReadAhead& self = *static_cast<ReadAhead*>(reader);
+  const unsigned number = self.numbers_.fetch_add(1, std::memory_order_relaxed);
+  if (number == 0) self.StartOthers();
+  self.Run(number);
+  return nullptr;
+}
+
+void ReadAhead::StartOthers() {
+  for (unsigned number = 1; number < mostThreads_; ++number) {
+    const Phase phase = phase_.load(std::memory_order_acquire);
+    if (phase == Phase::kStopping || (phase == Phase::kReading && number >= reading_)) break;
+    if (!StartThread(others_.emplace_back(), &ReadAhead::RunThread, this)) {
+      others_.pop_back();
       break;
     }
   }
 }
 
-ReadAhead::~ReadAhead() {
-  // A worker that waits for room sees the stop once woken.
-  stopping_.store(true);
-  WakeWorkers(true);
-  for (std::thread& worker : workers_) worker.join();
+void ReadAhead::Run(unsigned number) {
+  Phase phase = phase_.load(std::memory_order_acquire);
+  if (phase == Phase::kStarting) {
+    do {
+      phase_.wait(Phase::kStarting, std::memory_order_acquire);
+      phase = phase_.load(std::memory_order_acquire);
+    } while (phase == Phase::kStarting);
+    phase_.notify_all();
+  }
+  if (phase == Phase::kReading && number < reading_) Work();
 }
 
 unsigned ReadAhead::WorkersFor(std::size_t files) {
@@ -88,7 +136,7 @@ unsigned ReadAhead::WorkersFor(std::size_t files) {
 }
 
 const ReadFile* ReadAhead::Take(std::size_t index) {
-  if (workers_.empty() || index >= order_.size() || index < at_ || (index == at_ && holding_)) {
+  if (reading_ == 0 || index >= order_.size() || index < at_ || (index == at_ && holding_)) {
     return nullptr;
   }
   if (holding_) {
@@ -158,7 +206,7 @@ void ReadAhead::WaitForRoom(std::size_t index) {
   std::uint32_t seen = room_.load();
   // A reader that stops has no room to give: the bytes that the consumer holds may fill the
   // window, and no Take frees them.
-  while (!stopping_.load() && !RoomFor(index, taken_.load())) {
+  while (phase_.load() != Phase::kStopping && !RoomFor(index, taken_.load())) {
     room_.wait(seen);
     const std::uint32_t now = room_.load();
     // The first worker woken wakes the others, whether or not it found room.
@@ -169,10 +217,7 @@ void ReadAhead::WaitForRoom(std::size_t index) {
 
 void ReadAhead::Clear(Slot& slot) {
   if (slot.state.load(std::memory_order_relaxed) == SlotState::kRead) released_ += slot.file.size;
-  if (slot.capacity > kKeptCapacity) {
-    slot.buffer.reset();
-    slot.capacity = 0;
-  }
+  slot.large.reset();
   slot.state.store(SlotState::kEmpty, std::memory_order_relaxed);
 }
 
@@ -189,20 +234,12 @@ void ReadAhead::Work() {
     const std::size_t index = next_.fetch_add(1);
     if (index >= order_.size()) return;
     WaitForRoom(index);
-    if (stopping_.load()) return;
+    if (phase_.load() == Phase::kStopping) return;
     Slot& slot = SlotOf(index);
-    bool read = false;
-    // Memory that runs out leaves the file to its turn.
-    try {
-      read = ReadWhole(index, slot);
-    } catch (const std::bad_alloc&) {
-      slot.buffer.reset();
-      slot.capacity = 0;
-    }
+    const bool read = ReadWhole(index, slot);
     ReadFile& file = slot.file;
     file.searchedFor = nullptr;
     if (read) {
-      file.bytes = slot.buffer.get();
       heldBytes_.fetch_add(file.size, std::memory_order_relaxed);
       if (const SoughtWord* sought = word_.load(std::memory_order_acquire); sought != nullptr) {
         file.searchedFor = sought;
@@ -228,13 +265,17 @@ bool ReadAhead::ReadWhole(std::size_t index, Slot& slot) const {
     // One byte more than the size, so that a file that grew since its status shows it.
     const auto expected = static_cast<std::size_t>(status.st_size);
     const std::size_t room = expected + 1;
-    if (slot.capacity < room) {
-      slot.capacity = (room + kPage - 1) / kPage * kPage;
-      slot.buffer = std::make_unique_for_overwrite<char[]>(slot.capacity);
+    char* bytes = PieceOf(index);
+    if (room > kPiece) {
+      // Memory that runs out leaves the file to its turn.
+      slot.large.reset(new (std::nothrow) char[room]);
+      bytes = slot.large.get();
+      whole = bytes != nullptr;
     }
+    slot.file.bytes = bytes;
     std::size_t got = 0;
-    for (;;) {
-      const ssize_t count = read(fd, slot.buffer.get() + got, room - got);
+    while (whole) {
+      const ssize_t count = read(fd, bytes + got, room - got);
       if (count < 0 && errno == EINTR) continue;
       if (count < 0) {
         whole = false;

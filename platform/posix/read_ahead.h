@@ -9,6 +9,7 @@
 // file that standard output writes to) is left to be opened at its turn, as without workers.
 #pragma once
 
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -19,7 +20,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "find/posix/word_search.h"
@@ -56,14 +56,21 @@ class ReadAhead {
   static constexpr std::size_t kMostBytesAhead = 4 * 1024 * 1024;
   static constexpr off_t kLargestFile = 128 * 1024;
 
-  // Starts up to `workers` threads that read, in the open directory `directory` (which must
-  // stay open while the reader lives), the listing's entries that `order` names, from position
-  // `first` of `order` on. Only entries that the listing shows as regular files are read.
-  ReadAhead(int directory, std::shared_ptr<const Listing> listing, std::vector<std::uint32_t> order,
-            std::size_t first, unsigned workers, const OutputFile& output);
+  // Starts up to `workers` threads, which wait for Begin. The caller's thread starts one and
+  // that one the others, so that their start overlaps with what the caller does meanwhile,
+  // such as reading the directory.
+  explicit ReadAhead(unsigned workers);
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
+
+  // Sets `workers` of the threads to read (the others end, and no more are started), in the
+  // open directory `directory` (which must stay open while the reader lives), the listing's
+  // entries that `order` names, from position `first` of `order` on. Only entries that the
+  // listing shows as regular files are read. Called once; until then nothing is read ahead.
+  void Begin(int directory, std::shared_ptr<const Listing> listing,
+             std::vector<std::uint32_t> order, std::size_t first, unsigned workers,
+             const OutputFile& output);
 
   // The file at position `index` of the order, once its worker is done with it; null when it
   // was not read whole. It stays until the next Take. Positions are taken in increasing order:
@@ -87,15 +94,23 @@ class ReadAhead {
   static constexpr std::size_t kLine = 64;
   struct alignas(kLine) Slot {
     std::atomic<SlotState> state{SlotState::kEmpty};
-    ReadFile file;  // its bytes lie in `buffer`
-    std::unique_ptr<char[]> buffer;
-    std::size_t capacity = 0;
+    ReadFile file;  // its bytes lie in the slot's piece of the block, or in `large`
+    std::unique_ptr<char[]> large;
   };
 
+  // What the reader is doing; the threads wait on it until Begin.
+  enum class Phase : std::uint32_t { kStarting, kReading, kStopping };
+
+  // A thread's start: the first one started starts the others, then works as they do.
+  static void* RunThread(void* reader);
+  void StartOthers();
+  // One thread's run: waits for Begin, then reads when `number` is among the workers asked for.
+  void Run(unsigned number);
   void Work();
   // Reads the file at `index` whole into its slot; false when it is left to its turn.
   bool ReadWhole(std::size_t index, Slot& slot) const;
   Slot& SlotOf(std::size_t index) { return slots_[index % kMostFilesAhead]; }
+  char* PieceOf(std::size_t index) const { return block_.get() + index % kMostFilesAhead * kPiece; }
   // Lets the workers that wait for room look again, once they can see all the room there is.
   void WakeWorkers(bool all);
   // Tells the workers where the consumer is and which bytes it let go.
@@ -112,29 +127,42 @@ class ReadAhead {
                               heldBytes_.load(std::memory_order_relaxed) < kMostBytesAhead);
   }
 
-  const int directory_;
-  const std::shared_ptr<const Listing> listing_;
-  const std::vector<std::uint32_t> order_;
-  const OutputFile output_;
+  // Set by Begin before the phase turns to reading, and not changed after.
+  int directory_ = -1;
+  std::shared_ptr<const Listing> listing_;
+  std::vector<std::uint32_t> order_;
+  OutputFile output_;
+  unsigned reading_ = 0;  // how many threads read
 
   std::unique_ptr<Slot[]> slots_;
-  alignas(kLine) std::atomic<std::size_t> next_;  // the next position that a worker takes
+  // A piece for each slot, in which a file of less than kPiece bytes is read. Taken as one block
+  // when the reader starts, so that the workers ask the allocator for nothing at their first
+  // files: a thread's first allocation sets up a memory pool of its own, and many threads doing
+  // so at once queue on the address space for milliseconds. Only the pages read into count.
+  static constexpr std::size_t kPiece = 16 * 1024;
+  std::unique_ptr<char[]> block_;
+  alignas(kLine) std::atomic<std::size_t> next_{0};  // the next position that a worker takes
   // The position whose file the consumer holds or waits for.
-  alignas(kLine) std::atomic<std::size_t> taken_;
+  alignas(kLine) std::atomic<std::size_t> taken_{0};
   // Counts the consumer's wakes; a worker that waits for room waits for it to change.
   std::atomic<std::uint32_t> room_{0};
   alignas(kLine) std::atomic<std::size_t> heldBytes_{0};
   // Read by every worker at every file, and seldom written.
-  alignas(kLine) std::atomic<bool> stopping_{false};
+  alignas(kLine) std::atomic<Phase> phase_{Phase::kStarting};
   // The words told, kept while the reader lives, since a file read may still point at one.
   std::vector<std::unique_ptr<SoughtWord>> words_;
   std::atomic<const SoughtWord*> word_{nullptr};
-  std::vector<std::thread> workers_;
+  const unsigned mostThreads_;
+  std::atomic<unsigned> numbers_{0};  // gives each thread its number as it starts
+  bool started_ = false;
+  pthread_t first_{};
+  // The threads that the first one started, which only it changes until it is joined.
+  std::vector<pthread_t> others_;
   // The consumer's own, written at every file: its position, which it tells the workers through
   // taken_ only every so many files and before it waits or wakes them, since each store takes
   // the line from every worker that reads it; the bytes it let go and has not told of yet, for
   // the same reason; and whether it holds the file at its position.
-  alignas(kLine) std::size_t at_;
+  alignas(kLine) std::size_t at_ = 0;
   std::size_t released_ = 0;
   bool holding_ = false;
 };

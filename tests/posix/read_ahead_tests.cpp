@@ -39,7 +39,9 @@ class ReadAheadTest : public ::testing::Test {
 
   std::unique_ptr<ReadAhead> Reader(const Files& files, unsigned workers = 2,
                                     const OutputFile& output = {}) const {
-    return std::make_unique<ReadAhead>(directory, files.listing, files.order, 0, workers, output);
+    auto reader = std::make_unique<ReadAhead>(workers);
+    reader->Begin(directory, files.listing, files.order, 0, workers, output);
+    return reader;
   }
 
   HostFolder folder;
