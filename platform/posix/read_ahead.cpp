@@ -21,10 +21,14 @@ namespace {
 // A worker for every so many files of the search, up to one per core beside the consumer's:
 // a short search is not worth starting many threads for.
 constexpr std::size_t kFilesPerWorker = 16;
-// Workers waiting for room are woken once the consumer has freed half the window, not at every
-// file it takes, and whenever the consumer is about to wait itself. The consumer wakes one
-// worker and that worker the others, so that the consumer's thread pays for one wake.
-constexpr std::size_t kWakeBatch = ReadAhead::kMostFilesAhead / 2;
+// Workers waiting for room are woken once the consumer has freed a quarter of the window, not
+// at every file it takes, and whenever the consumer is about to wait itself: a core woken from
+// idle may take a millisecond to run, about as long as the consumer takes for the rest of the
+// window. The consumer wakes one worker and that worker the others, so that the consumer's
+// thread pays for one wake.
+constexpr std::size_t kWakeBatch = ReadAhead::kMostFilesAhead / 4;
+// About 60 microseconds of spinning, several times a worker's time for one file.
+constexpr unsigned kSpins = 2048;
 // The consumer tells the workers of its position at least this often, and of the bytes it let go
 // once they come to this many: a worker may wait for room a little longer than it must, never
 // read further ahead than the window.
@@ -32,6 +36,15 @@ constexpr std::size_t kPublishEvery = 32;
 constexpr std::size_t kReleaseBatch = 256 * 1024;
 // The consumer asks for the lines of the slot this many files ahead before it needs them.
 constexpr std::size_t kSlotsPrefetched = 4;
+
+// Tells the core that this thread spins.
+inline void Relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
 
 // A worker needs little stack, and a stack this small stays in the C library's cache when its
 // thread is joined, where one of the default size is given back to the system, at a cost on
@@ -149,17 +162,19 @@ const ReadFile* ReadAhead::Take(std::size_t index) {
     } else if (at_ % kPublishEvery == 0 || released_ >= kReleaseBatch) {
       Publish();
     }
-    Slot& slot = Settle(at_);
+    Slot* slot = Settle(at_);
     if (at_ == index) {
       holding_ = true;
       const Slot& ahead = SlotOf(at_ + kSlotsPrefetched);
       for (std::size_t line = 0; line < sizeof(Slot); line += kLine) {
         __builtin_prefetch(reinterpret_cast<const char*>(&ahead) + line);
       }
-      if (slot.state.load(std::memory_order_relaxed) != SlotState::kRead) return nullptr;
-      return &slot.file;
+      if (slot == nullptr || slot->state.load(std::memory_order_relaxed) != SlotState::kRead) {
+        return nullptr;
+      }
+      return &slot->file;
     }
-    Clear(slot);
+    if (slot != nullptr) Clear(*slot);
   }
 }
 
@@ -178,17 +193,34 @@ void ReadAhead::SearchFor(std::string_view word) {
   words_.push_back(std::move(sought));
 }
 
-ReadAhead::Slot& ReadAhead::Settle(std::size_t index) {
+void ReadAhead::Await(std::size_t index) {
+  Slot& slot = SlotOf(index);
+  if (reading_ == 0 || index >= order_.size() || index < at_ || (index == at_ && holding_) ||
+      slot.state.load(std::memory_order_acquire) != SlotState::kEmpty) {
+    return;
+  }
+  // The worker that takes this place may wait for room: the consumer's place always has it,
+  // once the workers know where the consumer is.
+  WakeWorkers(true);
+  // The worker is most likely in the middle of the file: a short spin keeps this thread's core
+  // from going idle, and waking it again costs far more than the spin.
+  for (unsigned spin = 0; spin < kSpins; ++spin) {
+    if (slot.state.load(std::memory_order_acquire) != SlotState::kEmpty) return;
+    Relax();
+  }
+  do {
+    slot.state.wait(SlotState::kEmpty, std::memory_order_acquire);
+  } while (slot.state.load(std::memory_order_acquire) == SlotState::kEmpty);
+}
+
+ReadAhead::Slot* ReadAhead::Settle(std::size_t index) {
   Slot& slot = SlotOf(index);
   if (slot.state.load(std::memory_order_acquire) == SlotState::kEmpty) {
-    // The worker that took this place may wait for room: the consumer's place always has it,
-    // once the workers know where the consumer is.
-    WakeWorkers(true);
-    do {
-      slot.state.wait(SlotState::kEmpty, std::memory_order_acquire);
-    } while (slot.state.load(std::memory_order_acquire) == SlotState::kEmpty);
+    std::size_t untaken = index;
+    if (next_.compare_exchange_strong(untaken, index + 1)) return nullptr;
+    Await(index);
   }
-  return slot;
+  return &slot;
 }
 
 void ReadAhead::WakeWorkers(bool all) {

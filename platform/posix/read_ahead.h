@@ -77,6 +77,11 @@ class ReadAhead {
   // one passed over is dropped, and one already passed gives null.
   const ReadFile* Take(std::size_t index);
 
+  // Waits until a worker is done with the file at position `index` without taking it, so that
+  // Take gives it as read rather than leave it to its turn. The position must lie within the
+  // window: before the one last taken plus kMostFilesAhead.
+  void Await(std::size_t index);
+
   // From now on the workers also look for `word` (not empty) in each file they read, so that
   // a file that holds it nowhere need not be searched again.
   void SearchFor(std::string_view word);
@@ -117,8 +122,11 @@ class ReadAhead {
   void Publish();
   // Waits until the file at `index` is within room, or the reader stops.
   void WaitForRoom(std::size_t index);
-  // Waits until the worker that took the place `index` is done with it; gives its slot.
-  Slot& Settle(std::size_t index);
+  // Waits until the worker that took the place `index` is done with it and gives its slot. A
+  // place that no worker has taken yet the consumer takes itself, and gets no slot: the workers
+  // are then busy with the files before it or not awake yet, and opening the file at its turn
+  // is sooner than waiting for one to be woken.
+  Slot* Settle(std::size_t index);
   void Clear(Slot& slot);
   // May a worker read the file at `index` while the consumer is at `taken`? Always the file the
   // consumer waits for; others within the window, while the bytes held leave room.

@@ -74,6 +74,7 @@ TEST_F(ReadAheadTest, ReadsSmallRegularFilesWholeAndLeavesTheRest) {
   }
   const auto reader = Reader(files, 2, {true, outStatus.st_dev, outStatus.st_ino});
   for (std::size_t i = 0; i < expected.size(); ++i) {
+    reader->Await(i);
     const ReadFile* file = reader->Take(i);
     EXPECT_EQ(Bytes(file), expected[i].second) << expected[i].first;
     if (file) {
@@ -92,12 +93,16 @@ TEST_F(ReadAheadTest, PositionsAreTakenInOrderOnce) {
     files.Add(std::to_string(i), DT_REG);
   }
   const auto reader = Reader(files);
-  EXPECT_EQ(Bytes(reader->Take(1)), "1");
-  EXPECT_EQ(Bytes(reader->Take(1)), std::nullopt) << "taken once";
-  EXPECT_EQ(Bytes(reader->Take(4)), "4");
-  EXPECT_EQ(Bytes(reader->Take(2)), std::nullopt) << "passed";
-  EXPECT_EQ(Bytes(reader->Take(5)), "5");
-  EXPECT_EQ(Bytes(reader->Take(6)), std::nullopt) << "beyond the order";
+  const auto take = [&reader](std::size_t index) {
+    reader->Await(index);
+    return Bytes(reader->Take(index));
+  };
+  EXPECT_EQ(take(1), "1");
+  EXPECT_EQ(take(1), std::nullopt) << "taken once";
+  EXPECT_EQ(take(4), "4");
+  EXPECT_EQ(take(2), std::nullopt) << "passed";
+  EXPECT_EQ(take(5), "5");
+  EXPECT_EQ(take(6), std::nullopt) << "beyond the order";
   EXPECT_EQ(Bytes(Reader(files, 0)->Take(0)), std::nullopt);
 }
 
@@ -113,6 +118,7 @@ TEST_F(ReadAheadTest, ManyFilesComeInOrderAndCarryTheWordLookedFor) {
   const auto reader = Reader(files, 4);
   reader->SearchFor("needle");
   for (std::size_t i = 0; i < kFiles; ++i) {
+    reader->Await(i);
     const ReadFile* file = reader->Take(i);
     ASSERT_NE(file, nullptr) << i;
     const std::string bytes(file->bytes, file->size);
@@ -148,6 +154,30 @@ TEST_F(ReadAheadTest, AReaderWhoseBytesFillTheWindowEndsAtOnce) {
         _exit(0);
       },
       testing::ExitedWithCode(0), "");
+}
+
+// Taken as fast as they come, before the workers are awake and while they catch up, the files
+// that no worker had taken are left to their turn; every file given is its own, whole, and the
+// workers go on after the ones the consumer took.
+TEST_F(ReadAheadTest, FilesTakenBeforeAnyWorkerReachesThemAreLeftToTheirTurn) {
+  constexpr std::size_t kFiles = ReadAhead::kMostFilesAhead * 2;
+  Files files;
+  for (std::size_t i = 0; i < kFiles; ++i) {
+    folder.Write("f" + std::to_string(i), std::to_string(i));
+    files.Add("f" + std::to_string(i), DT_REG);
+  }
+  const auto reader = Reader(files, 4);
+  for (std::size_t i = 0; i < kFiles; ++i) {
+    const bool awaited = i == kFiles / 2;
+    if (awaited) reader->Await(i);
+    const std::optional<std::string> bytes = Bytes(reader->Take(i));
+    if (bytes) {
+      ASSERT_EQ(*bytes, std::to_string(i));
+    }
+    if (awaited) {
+      EXPECT_TRUE(bytes.has_value()) << "awaited";
+    }
+  }
 }
 
 }  // namespace
