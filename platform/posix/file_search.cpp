@@ -267,11 +267,11 @@ bool FileSearch::FindFirst(DirectoryCache& directories, Byte* area, std::string_
     if (!directory->builtinName.empty()) return false;
     matches.builtins = BuiltinMatches(request);
   } else {
-    // The reader's threads start while the directory is read; a search of one name has one
-    // match and reads nothing ahead.
+    // The reader's threads start while the directory is read. A search of one name has one
+    // match and reads nothing ahead, nor does a machine that has no thread to spare.
     if (held_ != nullptr && mostWorkers_ > 0 && HasWildcard(parts.pattern)) {
-      readAhead_ =
-          std::make_unique<ReadAhead>(std::min(mostWorkers_, ReadAhead::WorkersFor(kLongestIndex)));
+      const unsigned workers = std::min(mostWorkers_, ReadAhead::WorkersFor(kLongestIndex));
+      if (workers > 0) readAhead_ = std::make_unique<ReadAhead>(workers);
     }
     matches.listing = directories.ReadNamed(directory->hostPath);
     if (matches.listing == nullptr) return StopReadAhead();
@@ -287,10 +287,18 @@ bool FileSearch::FindFirst(DirectoryCache& directories, Byte* area, std::string_
       if (!named) return StopReadAhead();
     }
     const std::vector<NamedEntry>& entries = matches.listing->entries;
+    // A template of wildcards alone ("*.*") matches every 8.3 name, which then need not be laid
+    // out one by one before the reading ahead can begin.
+    const bool everyName =
+        !named && request.searchTemplate &&
+        std::all_of(request.searchTemplate->begin(), request.searchTemplate->end(),
+                    [](Byte character) { return character == '?'; });
+    if (!named) matches.entries.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
       if (!entries[i].present || !MayTake(entries[i], attributes)) continue;
-      const bool taken = named ? entries[i].hostName == *named
-                               : Matches(request, entries[i].hostName, entries[i].shown.View());
+      const bool taken =
+          named ? entries[i].hostName == *named
+                : everyName || Matches(request, entries[i].hostName, entries[i].shown.View());
       if (taken) matches.entries.push_back(static_cast<std::uint32_t>(i));
     }
   }
@@ -300,7 +308,8 @@ bool FileSearch::FindFirst(DirectoryCache& directories, Byte* area, std::string_
   return Deliver(area, slot, 0);
 }
 
-// The first match is delivered at once, from the files after it on the workers read ahead.
+// The first match is delivered at once, from the files after it on the workers read ahead. The
+// reader ends before the snapshot's slot is used again, so it reads the snapshot's order.
 void FileSearch::StartReadAhead(const Snapshot& snapshot) {
   const MatchList& matches = snapshot.matches;
   const unsigned workers = std::min(mostWorkers_, ReadAhead::WorkersFor(matches.entries.size()));

@@ -95,11 +95,11 @@ ReadAhead::~ReadAhead() {
 }
 
 void ReadAhead::Begin(int directory, std::shared_ptr<const Listing> listing,
-                      std::vector<std::uint32_t> order, std::size_t first, unsigned workers,
+                      std::span<const std::uint32_t> order, std::size_t first, unsigned workers,
                       const OutputFile& output) {
   directory_ = directory;
   listing_ = std::move(listing);
-  order_ = std::move(order);
+  order_ = order;
   output_ = output;
   reading_ = started_ ? workers : 0;
   next_.store(first, std::memory_order_relaxed);

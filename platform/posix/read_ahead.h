@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,11 +66,12 @@ class ReadAhead {
   ReadAhead& operator=(const ReadAhead&) = delete;
 
   // Sets `workers` of the threads to read (the others end, and no more are started), in the
-  // open directory `directory` (which must stay open while the reader lives), the listing's
-  // entries that `order` names, from position `first` of `order` on. Only entries that the
-  // listing shows as regular files are read. Called once; until then nothing is read ahead.
+  // open directory `directory`, the listing's entries that `order` names, from position `first`
+  // of `order` on; the directory stays open and the order unchanged while the reader lives.
+  // Only entries that the listing shows as regular files are read. Called once; until then
+  // nothing is read ahead.
   void Begin(int directory, std::shared_ptr<const Listing> listing,
-             std::vector<std::uint32_t> order, std::size_t first, unsigned workers,
+             std::span<const std::uint32_t> order, std::size_t first, unsigned workers,
              const OutputFile& output);
 
   // The file at position `index` of the order, once its worker is done with it; null when it
@@ -138,7 +140,7 @@ class ReadAhead {
   // Set by Begin before the phase turns to reading, and not changed after.
   int directory_ = -1;
   std::shared_ptr<const Listing> listing_;
-  std::vector<std::uint32_t> order_;
+  std::span<const std::uint32_t> order_;
   OutputFile output_;
   unsigned reading_ = 0;  // how many threads read
 
