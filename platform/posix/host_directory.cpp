@@ -247,6 +247,12 @@ DirectoryCache::Directory* DirectoryCache::Find(const std::string& hostDirectory
   return found == directories_.end() ? nullptr : found->second.get();
 }
 
+DirectoryCache::Directory& DirectoryCache::Held(const std::string& hostDirectory) {
+  std::unique_ptr<Directory>& slot = directories_[hostDirectory];
+  if (slot == nullptr) slot = std::make_unique<Directory>();
+  return *slot;
+}
+
 bool DirectoryCache::Read(const std::string& hostDirectory, Directory& directory,
                           const struct stat& before, EntryOrder order) {
   const bool keeps = directory.listing != nullptr && ShowsAny(*directory.listing);
@@ -273,9 +279,7 @@ DirectoryCache::Directory* DirectoryCache::Current(const std::string& hostDirect
   } else if (stat(hostDirectory.c_str(), &now) != 0) {
     return nullptr;
   }
-  std::unique_ptr<Directory>& slot = directories_[hostDirectory];
-  if (slot == nullptr) slot = std::make_unique<Directory>();
-  Directory& directory = *slot;
+  Directory& directory = Held(hostDirectory);
   if (directory.listing == nullptr || !directory.Unchanged(now)) {
     if (!ListedElsewhere(directory, now) &&
         !Read(hostDirectory, directory, now, EntryOrder::kHost)) {
@@ -390,19 +394,18 @@ std::optional<std::optional<std::string>> DirectoryCache::LookUpBySpelling(
   }
   const std::size_t count = SpellingCount(folded, status);
   if (count == 0) return std::nullopt;
-  std::unique_ptr<Directory>& slot = directories_[hostDirectory];
-  if (slot == nullptr) slot = std::make_unique<Directory>();
-  if (!slot->Unchanged(status)) {
-    slot->spelled.clear();
-    slot->Stamp(status, Now());
+  Directory& directory = Held(hostDirectory);
+  if (!directory.Unchanged(status)) {
+    directory.spelled.clear();
+    directory.Stamp(status, Now());
   }
-  for (const auto& [name, found] : slot->spelled) {
+  for (const auto& [name, found] : directory.spelled) {
     if (name == folded) return found;
   }
-  const std::optional<std::optional<std::string>> elsewhere = SpelledElsewhere(*slot, folded);
+  const std::optional<std::optional<std::string>> elsewhere = SpelledElsewhere(directory, folded);
   std::optional<std::string> found =
       elsewhere ? *elsewhere : FirstSpellingThatExists(hostDirectory, folded, count, missing);
-  if (slot->settled) slot->spelled.emplace_back(folded, found);
+  if (directory.settled) directory.spelled.emplace_back(folded, found);
   return found;
 }
 
@@ -438,11 +441,10 @@ std::vector<std::string> DirectoryCache::FoldedMatches(const std::string& hostDi
 std::shared_ptr<const Listing> DirectoryCache::ReadNamed(const std::string& hostDirectory) {
   struct stat before {};
   if (stat(hostDirectory.c_str(), &before) != 0) return nullptr;
-  std::unique_ptr<Directory>& slot = directories_[hostDirectory];
-  if (slot == nullptr) slot = std::make_unique<Directory>();
-  if (!Read(hostDirectory, *slot, before, EntryOrder::kByteOrder)) return nullptr;
-  Name(hostDirectory, *slot);
-  return slot->listing;
+  Directory& directory = Held(hostDirectory);
+  if (!Read(hostDirectory, directory, before, EntryOrder::kByteOrder)) return nullptr;
+  Name(hostDirectory, directory);
+  return directory.listing;
 }
 
 // The record: its mark, then for each directory "D", its path, and for each name shown in it
@@ -526,14 +528,13 @@ bool DirectoryCache::TakeShownNames(std::string_view record) {
     }
   }
   for (auto& [path, entries] : taken) {
-    std::unique_ptr<Directory>& slot = directories_[path];
-    if (slot == nullptr) slot = std::make_unique<Directory>();
-    if (slot->listing != nullptr) continue;
+    Directory& directory = Held(path);
+    if (directory.listing != nullptr) continue;
     // Not read yet: the first reading finds which of them are there.
     auto listing = std::make_shared<Listing>();
     listing->entries = std::move(entries);
     listing->sorted = true;
-    slot->listing = std::move(listing);
+    directory.listing = std::move(listing);
   }
   return true;
 }

@@ -92,6 +92,8 @@ class DirectoryCache {
  private:
   struct Directory;
   Directory* Find(const std::string& hostDirectory);
+  // The directory's entry, made empty when the run has none yet.
+  Directory& Held(const std::string& hostDirectory);
   // The directory's listing, read again when it may have changed; null when it cannot be read.
   // `status`, when given, is the directory's status just taken.
   Directory* Current(const std::string& hostDirectory, const struct stat* status = nullptr);
