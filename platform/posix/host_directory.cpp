@@ -82,15 +82,6 @@ void KeepShownNames(const std::vector<NamedEntry>& earlier, std::vector<NamedEnt
                      entries.end(), ByHostName);
 }
 
-// FNV-1a: the 8.3 names are looked up by this hash in a sorted table.
-std::uint32_t HashOf(std::string_view text) {
-  std::uint32_t hash = 2166136261U;
-  for (char character : text) {
-    hash = (hash ^ static_cast<unsigned char>(character)) * 16777619U;
-  }
-  return hash;
-}
-
 bool EqualsFolded(std::string_view hostName, std::string_view folded) {
   if (hostName.size() != folded.size()) return false;
   for (std::size_t i = 0; i < folded.size(); ++i) {

@@ -93,13 +93,6 @@ ShortName AliasWithNumber(std::string_view base, std::uint32_t number, std::stri
   return ShortName(std::string_view(text.data(), static_cast<std::size_t>(end - text.data())));
 }
 
-// FNV-1a.
-std::uint32_t HashOf(std::string_view text) {
-  std::uint32_t hash = 2166136261U;
-  for (char character : text) hash = (hash ^ static_cast<unsigned char>(character)) * 16777619U;
-  return hash;
-}
-
 // Names of at most twelve bytes, each with a value, in one block of slots sized for what it
 // is to hold and looked up by their hashes, so that adding a name takes no allocation of its
 // own and a slot stays small.

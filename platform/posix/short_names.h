@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,13 @@ struct NamedEntry {
   bool present = true;     // false: gone from the directory, its name kept taken for the run
   unsigned char type = 0;  // the listing's type of the entry (DT_REG, DT_DIR, DT_LNK, ...)
 };
+
+// FNV-1a: 8.3 names and host names are looked up by this hash in tables of their own.
+inline std::uint32_t HashOf(std::string_view text) {
+  std::uint32_t hash = 2166136261U;
+  for (char character : text) hash = (hash ^ static_cast<unsigned char>(character)) * 16777619U;
+  return hash;
+}
 
 // Gives every present entry that has no shown name yet its 8.3 name. `entries` is sorted by host
 // name; a name already shown, for a present entry or a gone one, stays as it is and stays taken,
