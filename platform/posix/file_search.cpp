@@ -16,6 +16,7 @@
 #include "platform/posix/dos_paths.h"
 #include "platform/posix/host_directory.h"
 #include "platform/posix/short_names.h"
+#include "platform/posix/spare_cores.h"
 
 namespace posix {
 
@@ -250,9 +251,11 @@ bool FileSearch::FindFirst(DirectoryCache& directories, Byte* area, std::string_
   const SearchRequest request{parts.pattern, SearchTemplate(parts.pattern), attributes};
   const std::array<Byte, kHeaderLength> header =
       SearchHeader(DriveOf(specification, currentDrive), request);
-  if (held_ != nullptr) ReleaseHeldFile(*held_);
-  // A new search ends the reading ahead of the last one, before its snapshot can be reused.
-  if (held_ != nullptr) held_->tellWord = nullptr;
+  if (held_ != nullptr) {
+    ReleaseHeldFile(*held_);
+    // A new search ends the reading ahead of the last one, before its snapshot can be reused.
+    held_->tellWord = nullptr;
+  }
   readAhead_.reset();
   // Until a match is found the area holds a search that find-next cannot go on with.
   std::copy(header.begin(), header.end(), area);
@@ -270,7 +273,7 @@ bool FileSearch::FindFirst(DirectoryCache& directories, Byte* area, std::string_
     // The reader's threads start while the directory is read. A search of one name has one
     // match and reads nothing ahead, nor does a machine that has no thread to spare.
     if (held_ != nullptr && mostWorkers_ > 0 && HasWildcard(parts.pattern)) {
-      const unsigned workers = std::min(mostWorkers_, ReadAhead::WorkersFor(kLongestIndex));
+      const unsigned workers = std::min(mostWorkers_, SpareCores());
       if (workers > 0) readAhead_ = std::make_unique<ReadAhead>(workers);
     }
     matches.listing = directories.ReadNamed(directory->hostPath);
@@ -312,9 +315,9 @@ bool FileSearch::FindFirst(DirectoryCache& directories, Byte* area, std::string_
 // reader ends before the snapshot's slot is used again, so it reads the snapshot's order.
 void FileSearch::StartReadAhead(const Snapshot& snapshot) {
   const MatchList& matches = snapshot.matches;
-  const unsigned workers = std::min(mostWorkers_, ReadAhead::WorkersFor(matches.entries.size()));
-  if (readAhead_ == nullptr || matches.listing == nullptr || matches.directory.get() < 0 ||
-      workers == 0) {
+  const unsigned workers =
+      readAhead_ != nullptr ? readAhead_->WorkersFor(matches.entries.size()) : 0;
+  if (workers == 0 || matches.listing == nullptr || matches.directory.get() < 0) {
     StopReadAhead();
     return;
   }

@@ -12,14 +12,12 @@
 #include <utility>
 
 #include "platform/posix/held_file.h"
-#include "platform/posix/spare_cores.h"
 
 namespace posix {
 
 namespace {
 
-// A worker for every so many files of the search, up to one per core beside the consumer's:
-// a short search is not worth starting many threads for.
+// A worker for every so many files of the search, up to the threads the reader has.
 constexpr std::size_t kFilesPerWorker = 16;
 // Workers waiting for room are woken once the consumer has freed a quarter of the window, not
 // at every file it takes, and whenever the consumer is about to wait itself: a core woken from
@@ -141,11 +139,10 @@ void ReadAhead::Run(unsigned number) {
   if (phase == Phase::kReading && number < reading_) Work();
 }
 
-unsigned ReadAhead::WorkersFor(std::size_t files) {
-  const std::size_t spare = SpareCores();
-  if (spare == 0 || files < 2) return 0;
+unsigned ReadAhead::WorkersFor(std::size_t files) const {
+  if (files < 2) return 0;
   const std::size_t wanted = (files + kFilesPerWorker - 1) / kFilesPerWorker;
-  return static_cast<unsigned>(std::min(spare, wanted));
+  return static_cast<unsigned>(std::min<std::size_t>(mostThreads_, wanted));
 }
 
 const ReadFile* ReadAhead::Take(std::size_t index) {

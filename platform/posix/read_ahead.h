@@ -88,9 +88,9 @@ class ReadAhead {
   // a file that holds it nowhere need not be searched again.
   void SearchFor(std::string_view word);
 
-  // How many threads may read ahead for a search of `files` files on this machine: none on one
-  // core, where reading ahead would only add work.
-  static unsigned WorkersFor(std::size_t files);
+  // How many of the reader's threads are worth setting to read for a search of `files` files:
+  // a short search is not worth waking many for.
+  unsigned WorkersFor(std::size_t files) const;
 
  private:
   // Waits and wakes go straight to the futex of a 32-bit atomic: on a wider or narrower one the
