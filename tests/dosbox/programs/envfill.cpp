@@ -9,6 +9,7 @@
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/dos_services.h"
 #include "tests/dosbox/programs/child_command.h"
+#include "tests/dosbox/programs/memory_blocks.h"
 #include "toolkit/console.h"
 #include "toolkit/frame.h"
 
@@ -18,15 +19,6 @@ using toolkit::Byte;
 
 constexpr std::uint16_t kEnvironmentWord = 0x2C;
 constexpr char kPath[] = "PATH=C:\\DOS";
-
-// 48h: yes with the new block's segment in `segment`.
-bool Allocate(std::uint16_t paragraphs, std::uint16_t& segment) {
-  std::uint16_t result = 0x4800;
-  bool failed = false;
-  asm volatile("int $0x21" : "+a"(result), "+b"(paragraphs), "=@ccc"(failed) : : "memory");
-  segment = result;
-  return !failed;
-}
 
 void WriteFarByte(std::uint16_t segment, std::uint16_t offset, Byte value) {
   asm volatile("pushw %%es\n\tmovw %0, %%es\n\tmovb %1, %%es:(%2)\n\tpopw %%es"
@@ -48,7 +40,8 @@ extern "C" [[gnu::used]] void DosMain() {
   if (size < kPathEntry + 4) dos::Exit(0xFC);
 
   std::uint16_t segment = 0;
-  if (!Allocate(static_cast<std::uint16_t>((size + 15) / 16), segment)) dos::Exit(0xFC);
+  if (!test_programs::Allocate(static_cast<std::uint16_t>((size + 15) / 16), segment))
+    dos::Exit(0xFC);
   const auto padding = static_cast<std::uint16_t>(size - kPathEntry - 1);
   std::uint16_t at = 0;
   WriteFarByte(segment, at++, 'X');

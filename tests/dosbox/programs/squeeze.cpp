@@ -9,6 +9,7 @@
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/dos_services.h"
 #include "tests/dosbox/programs/child_command.h"
+#include "tests/dosbox/programs/memory_blocks.h"
 #include "toolkit/console.h"
 #include "toolkit/frame.h"
 
@@ -17,25 +18,6 @@ namespace {
 using toolkit::Byte;
 
 constexpr std::uint16_t kLargest = 0xFFFF;
-
-// 48h: yes with the new block's segment in `segment`; no with the largest free block's size
-// there.
-bool Allocate(std::uint16_t paragraphs, std::uint16_t& segment) {
-  std::uint16_t result = 0x4800;
-  bool failed = false;
-  asm volatile("int $0x21" : "+a"(result), "+b"(paragraphs), "=@ccc"(failed) : : "memory");
-  segment = failed ? paragraphs : result;
-  return !failed;
-}
-
-// 49h.
-void Free(std::uint16_t segment) {
-  std::uint16_t function = 0x4900;
-  asm volatile("pushw %%es\n\tmovw %1, %%es\n\tint $0x21\n\tpopw %%es"
-               : "+a"(function)
-               : "r"(segment)
-               : "cc", "memory");
-}
 
 }  // namespace
 
@@ -51,12 +33,12 @@ extern "C" [[gnu::used]] void DosMain() {
   std::uint16_t hole = 0;
   std::uint16_t rest = 0;
   std::uint16_t largest = 0;
-  if (!Allocate(paragraphs, hole)) dos::Exit(0xFC);
-  Allocate(kLargest, largest);
-  if (!Allocate(largest, rest)) dos::Exit(0xFC);
-  Free(hole);
+  if (!test_programs::Allocate(paragraphs, hole)) dos::Exit(0xFC);
+  test_programs::Allocate(kLargest, largest);
+  if (!test_programs::Allocate(largest, rest)) dos::Exit(0xFC);
+  test_programs::Free(hole);
 
   const bool started = test_programs::RunChild(services, command);
-  Free(rest);
+  test_programs::Free(rest);
   test_programs::EndAfterChild(services, started);
 }
