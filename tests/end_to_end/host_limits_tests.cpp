@@ -23,10 +23,6 @@ ToolRun RunUnder(const std::string& limit, const std::string& tool,
   return RunTool("/bin/sh", shellArguments, folder.Path(), PlainEnvironment());
 }
 
-bool StartsWith(const std::string& text, const std::string& start) {
-  return text.compare(0, start.size(), start) == 0;
-}
-
 TEST(HostLimits, LittleMemoryEndsTheRunWithOneLineAndStatusTwo) {
   if (kSanitized) GTEST_SKIP() << "the sanitizers need more address space than the limits give";
   TemporaryFolder folder;
@@ -67,8 +63,8 @@ TEST(HostLimits, LittleMemoryEndsTheRunWithOneLineAndStatusTwo) {
       std::size_t lineStart = 0;
       while (lineStart < run.standardError.size()) {
         const std::string line = run.standardError.substr(lineStart);
-        EXPECT_TRUE(StartsWith(line, "wordhunt: ") || StartsWith(line, "tellexit: ") ||
-                    StartsWith(line, "COMMAND: "))
+        EXPECT_TRUE(line.starts_with("wordhunt: ") || line.starts_with("tellexit: ") ||
+                    line.starts_with("COMMAND: "))
             << context;
         lineStart = run.standardError.find('\n', lineStart);
         if (lineStart != std::string::npos) ++lineStart;
