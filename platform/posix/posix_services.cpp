@@ -166,11 +166,11 @@ bool PosixServices::LoadAndExecute(const Byte* path, const toolkit::ExecParamete
     request.traced = true;
   };
   // Without a trace there is nothing to hold, and the request is made three times per file.
-  const bool traced = trace_.IsOn();
-  if (traced) trace_.Hold();
+  const bool holding = trace_.IsOn();
+  if (holding) trace_.Hold();
   const bool started = Execute(path, block, noteStart);
   if (!request.traced && trace_.IsOn()) trace_.Write(trace::ExecLine(path, block, started));
-  if (traced) trace_.Release();
+  if (holding) trace_.Release();
   starts_.NoteRequest(started);
   return started;
 }
