@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "find/tail_words.h"
+#include "toolkit/tail_words.h"
 
 namespace find_rules {
 

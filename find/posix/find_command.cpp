@@ -21,12 +21,12 @@
 #include "find/find_rules.h"
 #include "find/posix/mapped_file.h"
 #include "find/posix/parallel_lines.h"
-#include "find/posix/word_search.h"
-#include "find/tail_words.h"
 #include "platform/posix/builtins/builtins.h"
 #include "platform/posix/console_output.h"
 #include "platform/posix/control_characters.h"
 #include "platform/posix/dos_paths.h"
+#include "platform/posix/word_search.h"
+#include "toolkit/tail_words.h"
 
 namespace posix {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "find/posix/word_search.h"
+#include "platform/posix/word_search.h"
 
 namespace posix {
 

@@ -11,7 +11,7 @@
 #include <csignal>
 #include <utility>
 
-#include "find/tail_words.h"
+#include "toolkit/tail_words.h"
 
 extern char** environ;
 

@@ -23,8 +23,8 @@
 #include <string_view>
 #include <vector>
 
-#include "find/posix/word_search.h"
 #include "platform/posix/host_directory.h"
+#include "platform/posix/word_search.h"
 
 namespace posix {
 

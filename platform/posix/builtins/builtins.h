@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "find/posix/word_search.h"
 #include "platform/posix/held_file.h"
 #include "platform/posix/host_process.h"
+#include "platform/posix/word_search.h"
 
 namespace posix {
 

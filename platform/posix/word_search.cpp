@@ -1,6 +1,6 @@
 // POSIX only. FIND's word search: a filter on two bytes of the word over 64 positions at a time
 // (16 where the processor lacks AVX2), then an exact comparison where both bytes agree.
-#include "find/posix/word_search.h"
+#include "platform/posix/word_search.h"
 
 #include <array>
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "find/posix/word_search.h"
+#include "platform/posix/word_search.h"
 
 namespace {
 
