@@ -177,17 +177,17 @@ bool LineScanner::PrintLostHead(std::uint16_t handle, std::uint32_t from, std::u
   return true;
 }
 
-// Where the reading of a file starts and where it ends: at the end the file had when FIND came
-// to it. DOS cannot tell FIND whether its output goes to that very file (FIND "x" F >> F),
+// The bytes of a file that FIND searches: from where the file stands to the end it had when FIND
+// came to it. DOS cannot tell FIND whether its output goes to that very file (FIND "x" F >> F),
 // and reading on into lines it appended itself would make the file grow without end. A device
 // has no end to take; it is read until it gives none.
-struct ReadRange {
+struct SearchedBytes {
   std::uint32_t start = 0;
   std::uint32_t end = 0xFFFFFFFF;
 };
 
-ReadRange RangeOf(std::uint16_t handle) {
-  ReadRange range;
+SearchedBytes SearchedBytesOf(std::uint16_t handle) {
+  SearchedBytes range;
   std::uint32_t end = 0;
   if (dos::IsDevice(handle) || !dos::Seek(handle, 1, 0, range.start) ||
       !dos::Seek(handle, 2, 0, end) || !dos::SeekTo(handle, range.start)) {
@@ -198,7 +198,7 @@ ReadRange RangeOf(std::uint16_t handle) {
 }
 
 // At most one buffer's worth, and nothing behind the range's end.
-std::uint16_t ReadSize(const ReadRange& range, std::uint32_t at) {
+std::uint16_t ReadSize(const SearchedBytes& range, std::uint32_t at) {
   if (at >= range.end) return 0;
   const std::uint32_t left = range.end - at;
   return left < kReadSize ? static_cast<std::uint16_t>(left) : kReadSize;
@@ -208,7 +208,7 @@ ScanResult LineScanner::Scan(std::uint16_t handle, std::string_view name) {
   ScanResult result;
   printing_ = false;
   matcher_.Reset();
-  const ReadRange range = RangeOf(handle);
+  const SearchedBytes range = SearchedBytesOf(handle);
   lineStart_ = range.start;
   std::uint32_t bufferStart = range.start;  // file offset of the buffer's first byte
   for (bool firstRead = true;; firstRead = false) {

@@ -152,8 +152,8 @@ bool ListsByHash(int directory) {
 // The first name read may lie beyond `to` when the range holds none: it is then the next
 // range's first as well, read twice, and the caller keeps one. Positions that go back, or a
 // position that cannot be taken, leave the part incomplete.
-void ReadRange(int directory, std::uint64_t from, std::uint64_t to, std::uint8_t reader,
-               Part& part) {
+void ReadNamesInHashRange(int directory, std::uint64_t from, std::uint64_t to, std::uint8_t reader,
+                          Part& part) {
   if (from != 0 &&
       lseek(directory, static_cast<off_t>(from), SEEK_SET) != static_cast<off_t>(from)) {
     return;
@@ -190,8 +190,8 @@ void ReadPart(int directory, unsigned reader, unsigned count, Part& part) noexce
     const Descriptor own(reader == 0 ? -1
                                      : openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (reader != 0 && own.get() < 0) return;
-    ReadRange(reader == 0 ? directory : own.get(), from, to, static_cast<std::uint8_t>(reader),
-              part);
+    ReadNamesInHashRange(reader == 0 ? directory : own.get(), from, to,
+                         static_cast<std::uint8_t>(reader), part);
     if (part.complete) {
       SortRecords(part.records, [&](const Record& record) { return part.NameOf(record); });
     }
