@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # The side-by-side benchmark: each kind of work done by our tools and by the usual host tool
 # for it, in one run, on the same seeded and cached data. For each row: the median wall time of
-# ours and of the peer over paired runs (output to a pipe), their ratio and the goal, whether
-# the two outputs carry the same lines, and the peak resident set of each. The peers are grep
-# on one core and ripgrep on every core (its default) for many files, and ripgrep on one core
-# for one large file.
+# ours and of the peer over paired runs (output to a pipe), the median of the pairs' ratios and
+# the goal, whether the two outputs carry the same lines, and the peak resident set of each.
+# The peers are the shell and a bare spawner for TELLEXIT, grep on one core and ripgrep on
+# every core (its default) for many files, and ripgrep on one core for one large file.
 #
 # usage: bench/find_bench.sh [BUILD_DIR]        (default build/default; build it first)
 # FIND_BENCH_MB (256), FIND_BENCH_FILES (10000) and FIND_BENCH_MANY (100000) set the sizes;
 # FIND_BENCH_DATA (/tmp/find-bench) keeps the generated files between runs; FIND_BENCH_RUNS
-# (11) is the number of pairs for the file rows, five times as many for TELLEXIT.
+# (11) is the number of pairs for the file rows, five times as many for TELLEXIT and for
+# WORDHUNT in a folder of 100 files.
 set -euo pipefail
 export LC_ALL=C
 
@@ -20,11 +21,12 @@ files=${FIND_BENCH_FILES:-10000}
 many=${FIND_BENCH_MANY:-100000}
 data=${FIND_BENCH_DATA:-/tmp/find-bench}
 runs=${FIND_BENCH_RUNS:-11}
+tellexit_runs=$((runs * 5))
 paired=$build/paired_runs
 wordhunt=$build/wordhunt
 tellexit=$build/tellexit
 
-for program in "$paired" "$wordhunt" "$tellexit"; do
+for program in "$paired" "$wordhunt" "$tellexit" "$build/spawner"; do
   if [[ ! -x $program ]]; then
     echo "no $program: build the project first (cmake --build --preset default)" >&2
     exit 1
@@ -37,10 +39,11 @@ if ! command -v rg > /dev/null; then
   command -v rg > /dev/null || echo "ripgrep is not installed: its rows are left out" >&2
 fi
 
-stamp="$data/.made-2-$megabytes-$files-$many"
+stamp="$data/.made-3-$megabytes-$files-$many"
 if [[ ! -e $stamp ]]; then
   echo "writing $megabytes MiB, $files and $many small files under $data ..." >&2
   rm -rf "$data"
+  for index in $(seq 50); do mkdir -p "$data/path/$index"; done
   python3 "$root/bench/make_find_data.py" "$data" "$megabytes" "$files" "$many"
   touch "$stamp"
 fi
@@ -71,7 +74,7 @@ compare() {
 
 echo "machine: $(nproc) cores; $(grep -F -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //')"
 echo "grep: $(grep --version | head -n 1); rg: $(rg --version 2> /dev/null | head -n 1)"
-echo "medians of paired runs, output to a pipe; peak resident set in KiB (no figure below the runner's own, about 1 MiB)"
+echo "medians of paired runs, output to a pipe, and the median of the pairs' ratios; peak resident set in KiB (no figure below the runner's own, about 1 MiB)"
 printf '%-34s %10s %10s %7s %7s %7s %10s %10s\n' work "ours ms" "peer ms" ratio goal output \
   "ours KiB" "peer KiB"
 
@@ -79,17 +82,62 @@ printf '%-34s %10s %10s %7s %7s %7s %10s %10s\n' work "ours ms" "peer ms" ratio 
 row() {
   local label=$1 goal=$2 form=$3 pairs=$4
   shift 4
-  local figures ours peer
+  local figures ours peer ratio
   figures=$("$paired" "$pairs" "$out/ours" "$out/peer" "$@")
   ours=($(sed -n 1p <<< "$figures"))
   peer=($(sed -n 2p <<< "$figures"))
+  ratio=$(sed -n 3p <<< "$figures")
   printf '%-34s %10.2f %10.2f %6.2fx %7s %7s %10s %10s\n' "$label" "${ours[0]}" "${peer[0]}" \
-    "$(awk -v a="${ours[0]}" -v b="${peer[0]}" 'BEGIN { print (b > 0 ? a / b : 0) }')" \
-    "$goal" "$(compare "$form")" "${ours[1]}" "${peer[1]}"
+    "$ratio" "$goal" "$(compare "$form")" "${ours[1]}" "${peer[1]}"
 }
 
-row "tellexit /bin/true" "1.0x" none $((runs * 5)) \
-  "$tellexit" /bin/true -- sh -c '/bin/true; echo $?'
+# TELLEXIT's start beside the shell's and beside the bare spawner (bench/spawner.cpp), the least
+# that starting a program, waiting for it and printing the line takes. The shell is named by its
+# path, so that neither side looks along PATH for the program the runner starts.
+sh=/bin/sh
+# The rows look along Debian's PATH, whatever the caller's holds.
+host_path=$PATH
+PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+spawner=$build/spawner
+shim=$build/libdos_names_missing.so
+for command in /bin/true /usr/bin/whoami whoami; do
+  row "tellexit $command" "1.0x" none "$tellexit_runs" \
+    "$tellexit" "$command" -- "$sh" -c "$command; echo \$?"
+  row "  beside the bare spawner" "1.05x" none "$tellexit_runs" \
+    "$tellexit" "$command" -- "$spawner" "$command"
+done
+row "tellexit true" "1.0x" none "$tellexit_runs" \
+  "$tellexit" true -- "$sh" -c '/usr/bin/true; echo $?'
+if [[ -e $shim ]]; then
+  # Every status of a name that ends in .COM, .EXE or .BAT answered "no such file" without a
+  # system call, on both sides: what TELLEXIT's caseless lookups of those names cost.
+  LD_PRELOAD=$shim row "  .COM/.EXE/.BAT missing (shim)" "-" none "$tellexit_runs" \
+    "$tellexit" true -- "$sh" -c '/usr/bin/true; echo $?'
+  LD_PRELOAD=$shim row "  whoami, .COM/.EXE/.BAT missing" "-" none "$tellexit_runs" \
+    "$tellexit" whoami -- "$sh" -c 'whoami; echo $?'
+fi
+# A PATH of 50 directories before those, which neither side finds whoami in; they are made
+# with the data, so that they have settled as a PATH's directories have.
+long_path=$(for index in $(seq 50); do printf '%s:' "$data/path/$index"; done)
+PATH=$long_path$PATH row "tellexit whoami, PATH of 50 more" "1.0x" none "$tellexit_runs" \
+  "$tellexit" whoami -- "$sh" -c 'whoami; echo $?'
+row "tellexit --version beside sh -c :" "1.0x" none "$tellexit_runs" \
+  "$tellexit" --version -- "$sh" -c :
+row "the bare spawner beside sh" "-" none "$tellexit_runs" \
+  "$spawner" /bin/true -- "$sh" -c '/bin/true; echo $?'
+PATH=$host_path
+
+# One WORDHUNT in a folder of 100 small files beside one grep there: the start and the few
+# files, as a search of one folder after another pays them.
+hundred=$data/hundred
+if [[ ! -d $hundred ]]; then
+  mkdir -p "$hundred.part"
+  (cd "$data/small" && cp $(ls | head -n 100) "$hundred.part/")
+  mv "$hundred.part" "$hundred"
+fi
+cd "$hundred"
+row "wordhunt Canada, 100 files" "1.0x" grep "$tellexit_runs" \
+  "$wordhunt" Canada -- grep -F -H Canada -- *
 
 rg=(rg -F --no-config --no-heading --no-line-number --with-filename)
 cd "$data/small"

@@ -6,7 +6,9 @@
 //
 //   paired_runs RUNS OUT_A OUT_B COMMAND_A... -- COMMAND_B...
 //
-// Line printed for each command: "<median ms> <peak KiB> <output bytes> <exit status>".
+// Line printed for each command: "<median ms> <peak KiB> <output bytes> <exit status>"; then a
+// third line, the median of the pairs' ratios (A's time over B's), which a load that comes and
+// goes over the runs sways less than the ratio of the medians.
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -123,7 +125,13 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  std::vector<double> ratios;
+  for (std::size_t run = 0; run < firstRuns.size(); ++run) {
+    ratios.push_back(firstRuns[run].milliseconds / secondRuns[run].milliseconds);
+  }
+  std::sort(ratios.begin(), ratios.end());
   PrintSummary(firstRuns);
   PrintSummary(secondRuns);
+  std::printf("%.4f\n", ratios[ratios.size() / 2]);
   return 0;
 }

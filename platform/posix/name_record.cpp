@@ -67,12 +67,15 @@ int HandedDownDescriptor() {
 
 ChildEnvironment::ChildEnvironment(const DirectoryCache& directories)
     : record_(SealedRecord(directories.ShownNamesRecord())) {
+  // The host's entries are pointed at, not copied: the child is made and executes before
+  // anything here changes the environment.
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    if (!IsRecordVariable(*entry)) entries_.emplace_back(*entry);
+    if (!IsRecordVariable(*entry)) pointers_.push_back(*entry);
   }
-  if (record_ >= 0)
-    entries_.push_back(std::string(kNameRecordVariable) + "=" + std::to_string(record_));
-  for (std::string& entry : entries_) pointers_.push_back(entry.data());
+  if (record_ >= 0) {
+    recordEntry_ = std::string(kNameRecordVariable) + "=" + std::to_string(record_);
+    pointers_.push_back(recordEntry_.data());
+  }
   pointers_.push_back(nullptr);
 }
 

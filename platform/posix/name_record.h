@@ -28,7 +28,7 @@ class ChildEnvironment {
 
  private:
   int record_ = -1;
-  std::vector<std::string> entries_;
+  std::string recordEntry_;
   std::vector<char*> pointers_;
 };
 

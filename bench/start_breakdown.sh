@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Where the time of one short run goes, step by step, beside the same work done by the shell,
+# by the bare spawner and by grep: TELLEXIT of /bin/true and of whoami, and WORDHUNT over a
+# folder of 100 small files. Each command runs many times under `perf record` with call graphs
+# (cpu-clock, so it works on a virtual machine too), alternating with its peer, and
+# bench/start_steps.py splits the samples into steps by the functions on their stacks; the
+# figures are microseconds of processor time per run, kernel time included, as the profile saw
+# them (the profiler's own hooks add some to every mapping and process start). Beside it, the
+# median wall time of each command without the profiler.
+#
+# usage: bench/start_breakdown.sh [BUILD_DIR]     (default build/default; build it first)
+# BREAKDOWN_RUNS (200) pairs per profile; BREAKDOWN_CORES (2-4) the cores it runs on;
+# START_STEPS_DETAIL=N also lists the N innermost frames that cost most in each step.
+set -euo pipefail
+export LC_ALL=C
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build/default}" && pwd)
+runs=${BREAKDOWN_RUNS:-200}
+cores=${BREAKDOWN_CORES:-2-4}
+paired=$build/paired_runs
+for program in "$paired" "$build/tellexit" "$build/wordhunt" "$build/spawner"; do
+  if [[ ! -x $program ]]; then
+    echo "no $program: build the project first (cmake --build --preset default)" >&2
+    exit 1
+  fi
+done
+if ! perf record -e cpu-clock -o /dev/null -- true 2> /dev/null; then
+  echo "perf record does not work here (package linux-perf; kernel.perf_event_paranoid)" >&2
+  exit 1
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+python3 "$root/bench/make_find_data.py" "$work/data" 0 100 0
+folder=$work/data/small
+cat "$folder"/* > /dev/null
+
+# profile NAME COMMAND_A... -- COMMAND_B...: one profile of the pairs, its samples kept as text.
+profile() {
+  local name=$1
+  shift
+  (cd "$folder" && taskset -c "$cores" perf record -q -e cpu-clock -F 20000 \
+    --call-graph dwarf,8192 -o "$work/$name.data" -- "$paired" "$runs" /dev/null /dev/null "$@" \
+    > /dev/null 2>&1)
+  perf script -i "$work/$name.data" --show-task-events -F comm,pid,tid,period,ip,sym,dso \
+    2> /dev/null > "$work/$name.txt"
+  rm -f "$work/$name.data"
+}
+
+# wall NAME COMMAND_A... -- COMMAND_B...: the median wall times of the pair, unprofiled.
+wall() {
+  local name=$1
+  shift
+  (cd "$folder" && taskset -c "$cores" "$paired" "$runs" /dev/null /dev/null "$@") |
+    awk -v name="$name" '{ printf "%s%.0f", (NR == 1 ? "" : " "), $1 * 1000 } END { print "" }' \
+    > "$work/$name.wall"
+}
+
+steps() { python3 "$root/bench/start_steps.py" "$@"; }
+
+echo "machine: $(nproc) cores; $(grep -F -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'); runs on cores $cores"
+echo "$runs pairs per profile; microseconds per run"
+
+bare=(sh -c '/bin/true; echo $?')
+profile true "$build/tellexit" /bin/true -- "${bare[@]}"
+profile true-limit "$build/spawner" /bin/true -- "$build/spawner" /bin/true
+wall true "$build/tellexit" /bin/true -- "${bare[@]}"
+wall true-limit "$build/spawner" /bin/true -- "${bare[@]}"
+echo
+echo "== tellexit /bin/true, sh -c '/bin/true; echo \$?', the bare spawner"
+cat "$work/true.txt" "$work/true-limit.txt" | steps tellexit sh spawner
+read -r ours shell < "$work/true.wall"
+read -r limit _ < "$work/true-limit.wall"
+echo "median wall time: tellexit $ours, sh $shell, spawner $limit"
+
+bare=(sh -c 'whoami; echo $?')
+profile whoami "$build/tellexit" whoami -- "${bare[@]}"
+profile whoami-limit "$build/spawner" whoami -- "$build/spawner" whoami
+wall whoami "$build/tellexit" whoami -- "${bare[@]}"
+wall whoami-limit "$build/spawner" whoami -- "${bare[@]}"
+echo
+echo "== tellexit whoami, sh -c 'whoami; echo \$?', the bare spawner"
+cat "$work/whoami.txt" "$work/whoami-limit.txt" | steps tellexit sh spawner
+read -r ours shell < "$work/whoami.wall"
+read -r limit _ < "$work/whoami-limit.wall"
+echo "median wall time: tellexit $ours, sh $shell, spawner $limit"
+
+files=("$folder"/*)
+profile hunt "$build/wordhunt" Canada -- grep -F -H Canada -- "${files[@]##*/}"
+wall hunt "$build/wordhunt" Canada -- grep -F -H Canada -- "${files[@]##*/}"
+echo
+echo "== wordhunt Canada and grep -F -H Canada -- *, in a folder of 100 files"
+steps wordhunt grep < "$work/hunt.txt"
+read -r ours peer < "$work/hunt.wall"
+echo "median wall time: wordhunt $ours, grep $peer"
