@@ -30,6 +30,8 @@ if ! perf record -e cpu-clock -o /dev/null -- true 2> /dev/null; then
   exit 1
 fi
 
+# Debian's PATH, whatever the caller's holds, and the shell by its path, as in find_bench.sh.
+export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 python3 "$root/bench/make_find_data.py" "$work/data" 0 100 0
@@ -48,13 +50,13 @@ profile() {
   rm -f "$work/$name.data"
 }
 
-# wall NAME COMMAND_A... -- COMMAND_B...: the median wall times of the pair, unprofiled.
+# wall NAME COMMAND_A... -- COMMAND_B...: the median wall times of the pair, unprofiled, and the
+# median of the pairs' ratios.
 wall() {
   local name=$1
   shift
   (cd "$folder" && taskset -c "$cores" "$paired" "$runs" /dev/null /dev/null "$@") |
-    awk -v name="$name" '{ printf "%s%.0f", (NR == 1 ? "" : " "), $1 * 1000 } END { print "" }' \
-    > "$work/$name.wall"
+    awk 'NR <= 2 { printf "%.0f ", $1 * 1000 } NR == 3 { printf "%.2f\n", $1 }' > "$work/$name.wall"
 }
 
 steps() { python3 "$root/bench/start_steps.py" "$@"; }
@@ -62,7 +64,7 @@ steps() { python3 "$root/bench/start_steps.py" "$@"; }
 echo "machine: $(nproc) cores; $(grep -F -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'); runs on cores $cores"
 echo "$runs pairs per profile; microseconds per run"
 
-bare=(sh -c '/bin/true; echo $?')
+bare=(/bin/sh -c '/bin/true; echo $?')
 profile true "$build/tellexit" /bin/true -- "${bare[@]}"
 profile true-limit "$build/spawner" /bin/true -- "$build/spawner" /bin/true
 wall true "$build/tellexit" /bin/true -- "${bare[@]}"
@@ -70,11 +72,11 @@ wall true-limit "$build/spawner" /bin/true -- "${bare[@]}"
 echo
 echo "== tellexit /bin/true, sh -c '/bin/true; echo \$?', the bare spawner"
 cat "$work/true.txt" "$work/true-limit.txt" | steps tellexit sh spawner
-read -r ours shell < "$work/true.wall"
+read -r ours shell ratio < "$work/true.wall"
 read -r limit _ < "$work/true-limit.wall"
-echo "median wall time: tellexit $ours, sh $shell, spawner $limit"
+echo "median wall time: tellexit $ours, sh $shell (${ratio}x), spawner $limit"
 
-bare=(sh -c 'whoami; echo $?')
+bare=(/bin/sh -c 'whoami; echo $?')
 profile whoami "$build/tellexit" whoami -- "${bare[@]}"
 profile whoami-limit "$build/spawner" whoami -- "$build/spawner" whoami
 wall whoami "$build/tellexit" whoami -- "${bare[@]}"
@@ -82,9 +84,9 @@ wall whoami-limit "$build/spawner" whoami -- "${bare[@]}"
 echo
 echo "== tellexit whoami, sh -c 'whoami; echo \$?', the bare spawner"
 cat "$work/whoami.txt" "$work/whoami-limit.txt" | steps tellexit sh spawner
-read -r ours shell < "$work/whoami.wall"
+read -r ours shell ratio < "$work/whoami.wall"
 read -r limit _ < "$work/whoami-limit.wall"
-echo "median wall time: tellexit $ours, sh $shell, spawner $limit"
+echo "median wall time: tellexit $ours, sh $shell (${ratio}x), spawner $limit"
 
 files=("$folder"/*)
 profile hunt "$build/wordhunt" Canada -- grep -F -H Canada -- "${files[@]##*/}"
@@ -92,5 +94,5 @@ wall hunt "$build/wordhunt" Canada -- grep -F -H Canada -- "${files[@]##*/}"
 echo
 echo "== wordhunt Canada and grep -F -H Canada -- *, in a folder of 100 files"
 steps wordhunt grep < "$work/hunt.txt"
-read -r ours peer < "$work/hunt.wall"
-echo "median wall time: wordhunt $ours, grep $peer"
+read -r ours peer ratio < "$work/hunt.wall"
+echo "median wall time: wordhunt $ours, grep $peer (${ratio}x)"
