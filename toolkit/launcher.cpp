@@ -374,7 +374,9 @@ bool StartRequest(Program& program, const Byte* path) {
   const Byte marker = 0;
   const auto position = reinterpret_cast<std::uintptr_t>(&marker);
   program.state.savedStack.offset = static_cast<std::uint16_t>(position & 0xFFFFU);
-  program.state.savedStack.segment = static_cast<std::uint16_t>((position >> 16) & 0xFFFFU);
+  // Widened first: where a pointer is 16 bits, as on the 8086, the segment part is 0.
+  program.state.savedStack.segment =
+      static_cast<std::uint16_t>((std::uint64_t{position} >> 16) & 0xFFFFU);
   return program.dos.LoadAndExecute(path, program.state.execBlock);
 }
 

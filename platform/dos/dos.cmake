@@ -22,6 +22,94 @@ add_custom_command(OUTPUT ${dos_packer_program}
   VERBATIM)
 add_custom_target(dos_packer DEPENDS ${dos_packer_program})
 
+# The translator of the 8086 build, a host program built alike (platform/dos/translator/).
+set(dos_translator_sources platform/dos/translator/translate.cpp
+    platform/dos/translator/translate_main.cpp)
+set(dos_translator_program ${CMAKE_BINARY_DIR}/host/translate)
+add_custom_command(OUTPUT ${dos_translator_program}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/host
+  COMMAND ${WORDHUNT_HOST_CXX} ${dos_packer_options} -I. -o ${dos_translator_program}
+          ${dos_translator_sources}
+  DEPENDS ${dos_translator_sources} platform/dos/translator/translate.h
+  WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+  VERBATIM)
+
+# The 8086 build on its way: a program's C++ compiled by clang for the MSP430, a 16-bit machine
+# whose int, size_t and pointers are 16 bits in 64 KiB, as one module (llvm-link, then opt
+# with everything but the entry made internal), translated, and assembled by nasm under
+# `cpu 8086`. The C++ headers are the host's libstdc++, which is header-only where the code
+# uses it, with clang's own in place of GCC's.
+find_program(WORDHUNT_NASM NAMES nasm REQUIRED)
+find_program(WORDHUNT_LLVM_LINK NAMES llvm-link llvm-link-14 REQUIRED)
+find_program(WORDHUNT_OPT NAMES opt opt-14 REQUIRED)
+find_program(WORDHUNT_LLC NAMES llc llc-14 REQUIRED)
+execute_process(COMMAND ${WORDHUNT_HOST_CXX} -xc++ -E -v /dev/null
+  OUTPUT_QUIET ERROR_VARIABLE host_search)
+string(REGEX REPLACE ".*search starts here:\n(.*)End of search list.*" "\\1" host_search
+  "${host_search}")
+string(REGEX REPLACE "[ \n]+" ";" host_search "${host_search}")
+set(dos_msp430_includes)
+foreach(folder ${host_search})
+  if(folder MATCHES "c\\+\\+")
+    list(APPEND dos_msp430_includes -isystem ${folder})
+  endif()
+endforeach()
+list(APPEND dos_msp430_includes -isystem ${WORDHUNT_DOS_RESOURCE_DIR}/include)
+foreach(folder ${host_search})
+  if(folder MATCHES "^/usr/include")
+    list(APPEND dos_msp430_includes -isystem ${folder})
+  endif()
+endforeach()
+set(dos_msp430_options --target=msp430 -std=c++20 -Oz -DNDEBUG -ffreestanding -fno-exceptions
+    -fno-rtti -fno-threadsafe-statics -fno-delete-null-pointer-checks -nostdinc++
+    -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion)
+if(WORDHUNT_WARNINGS_AS_ERRORS)
+  list(APPEND dos_msp430_options -Werror)
+endif()
+
+# add_8086_module(NAME SOURCE...): build/dos/8086/NAME.o from the sources, the translation
+# NAME.s.asm beside it, assembled through platform/dos/translator/NAME.asm.
+function(add_8086_module name)
+  set(folder ${CMAKE_BINARY_DIR}/8086/${name})
+  set(bitcode)
+  foreach(source ${ARGN})
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    file(RELATIVE_PATH stem ${CMAKE_CURRENT_SOURCE_DIR} ${source})
+    string(REPLACE "/" "_" stem ${stem})
+    set(out ${folder}/${stem}.bc)
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+      COMMAND ${CMAKE_CXX_COMPILER} ${dos_msp430_options} ${dos_msp430_includes}
+              -I${CMAKE_CURRENT_SOURCE_DIR} -I${CMAKE_BINARY_DIR}/generated
+              -emit-llvm -MD -MF ${out}.d -c -o ${out} ${source}
+      DEPENDS ${source}
+      DEPFILE ${out}.d
+      VERBATIM)
+    list(APPEND bitcode ${out})
+  endforeach()
+  set(module ${folder}/${name}.s)
+  add_custom_command(OUTPUT ${module}
+    COMMAND ${WORDHUNT_LLVM_LINK} -o ${folder}/${name}.bc ${bitcode}
+    COMMAND ${WORDHUNT_OPT} -Oz --internalize-public-api-list=DosMain -internalize -globaldce
+            -o ${folder}/${name}.opt.bc ${folder}/${name}.bc
+    COMMAND ${WORDHUNT_LLC} -march=msp430 -O2 -o ${module} ${folder}/${name}.opt.bc
+    DEPENDS ${bitcode}
+    VERBATIM)
+  set(wrapper ${CMAKE_CURRENT_SOURCE_DIR}/platform/dos/translator/${name}.asm)
+  add_custom_command(OUTPUT ${folder}/${name}.o
+    COMMAND ${CMAKE_COMMAND} -DTRANSLATE=${dos_translator_program} -DNASM=${WORDHUNT_NASM}
+            -DMODULE=${module} -DOUTPUT=${folder}/${name}.s.asm -DFORMAT=elf32
+            "-DSOURCE=-I${folder}/;${wrapper}" -DOBJECT=${folder}/${name}.o
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/platform/dos/translator/assemble.cmake
+    DEPENDS ${module} ${wrapper} ${dos_translator_program}
+            ${CMAKE_CURRENT_SOURCE_DIR}/platform/dos/translator/assemble.cmake
+    VERBATIM)
+  add_custom_target(${name}_8086 ALL DEPENDS ${folder}/${name}.o)
+endfunction()
+
+add_8086_module(wordhunt_module platform/dos/translator/wordhunt_module.cpp wordhunt/wordhunt.cpp
+  ${TOOLKIT_SOURCES})
+
 # Each program links the start-up code first, so that its entry lies at 100h, into an ELF
 # image in elf/. Its loaded bytes, elf/NAME.BIN, are what the packer turns into NAME.COM in
 # `folder`; a new packer links the programs again, so that each file is packed by it.
