@@ -18,6 +18,8 @@ namespace {
 
 constexpr Byte kAllFiles[] = {'*', '.', '*', 0};
 constexpr Byte kOrdinaryFiles = 0;  // attribute mask: no hidden, system, label or directory
+constexpr Byte kSpecialEntries = kAttributeHidden | kAttributeSystem | kAttributeVolumeLabel |
+                                 kAttributeDirectory;
 constexpr std::size_t kLongestDosName = 12;  // eight characters, a full stop and three more
 
 bool IsDirectoryEnd(Byte character) {
@@ -76,9 +78,31 @@ void MakeRoomForNames(Program& program) {
   TakeNameStart(state);
 }
 
+// Is the entry in the find record one that the mask of ordinary files lets through? Some
+// kernels (DOSBox-X) ignore the mask and report hidden and system files, directories and the
+// volume label too; such an entry is passed over here as the mask would have passed over it.
+bool FoundOrdinaryFile(const Program& program) {
+  return (program.state.transferArea[kFoundAttributeOffset] & kSpecialEntries) == 0;
+}
+
+// Find-next until it reports an ordinary file, or nothing.
+bool NextOrdinaryFile(Program& program) {
+  while (program.dos.FindNext()) {
+    if (FoundOrdinaryFile(program)) return true;
+  }
+  return false;
+}
+
+// Find-first for the path in pathBuffer, then find-next while it reports an entry that is no
+// ordinary file: yes once it reports one.
+bool FirstOrdinaryFile(Program& program) {
+  if (!program.dos.FindFirst(program.state.pathBuffer.data(), kOrdinaryFiles)) return false;
+  return FoundOrdinaryFile(program) || NextOrdinaryFile(program);
+}
+
 // Asks find-next until a match can be placed in pathBuffer.
 bool NextPlacedMatch(Program& program) {
-  while (program.dos.FindNext()) {
+  while (NextOrdinaryFile(program)) {
     if (PlaceFoundName(program)) return true;
   }
   return false;
@@ -162,7 +186,9 @@ bool FirstMatch(Program& program, const Byte* specification) {
   }
   MakeRoomForNames(program);
   while (true) {
-    if (program.dos.FindFirst(state.pathBuffer.data(), kOrdinaryFiles)) {
+    // A request that reports only entries the mask excludes found nothing, as under a kernel
+    // that applies the mask itself: the directory retry follows.
+    if (FirstOrdinaryFile(program)) {
       if (PlaceFoundName(program) || NextPlacedMatch(program)) return true;
       EndSearch(program);
       return false;

@@ -62,7 +62,7 @@ bool SearchFrom(SimulatedPc::Machine& machine, std::size_t start) {
   for (std::size_t index = start; index < directory->entries.size(); ++index) {
     const DirectoryEntry& entry = directory->entries[index];
     if (dos::TemplateMatches(pattern, entry.name) &&
-        AttributeAllows(entry.attributes, attributes)) {
+        (machine.searchIgnoresAttributes || AttributeAllows(entry.attributes, attributes))) {
       PutWord(area + kIndexOffset, static_cast<std::uint16_t>(index));
       dos::WriteFound(area, Found(entry));
       machine.lastError = DosError::kNone;

@@ -104,6 +104,7 @@ struct SimulatedPc::Machine {
   std::vector<MemoryBlock> blocks;  // sorted by segment
   std::vector<std::unique_ptr<Process>> processes;
   Byte* transferAddress = nullptr;
+  bool searchIgnoresAttributes = false;  // find-first and find-next report every entry
   std::uint16_t returnCode = 0;
   DosError lastError = DosError::kNone;
 

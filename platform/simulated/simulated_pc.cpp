@@ -158,6 +158,10 @@ void SimulatedPc::AddProgram(std::string_view path, Behaviour behaviour, std::ui
   entry.paragraphs = paragraphs;
 }
 
+void SimulatedPc::IgnoreSearchAttributes() {
+  machine_->searchIgnoresAttributes = true;
+}
+
 void SimulatedPc::AddEnvironmentEntry(std::string_view entry) {
   machine_->environment.emplace_back(entry);
 }

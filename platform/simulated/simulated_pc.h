@@ -84,6 +84,10 @@ class SimulatedPc {
   // at least 60h (the stack segment's share).
   void AddProgram(std::string_view path, Behaviour behaviour, std::uint16_t paragraphs = 0x200);
 
+  // Find-first and find-next report every entry whose name matches, whatever the attribute
+  // mask asks for, as DOSBox-X's do.
+  void IgnoreSearchAttributes();
+
   // The environment block, written entry by entry in order; an entry need not hold "=".
   void AddEnvironmentEntry(std::string_view entry);
 

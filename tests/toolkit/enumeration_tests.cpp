@@ -25,12 +25,13 @@ std::string PathIn(const Program& program) {
 }
 
 // The disk: C:\WORK is the current directory; hidden, system and directory entries sit beside
-// its ordinary files.
+// its ordinary files, and the root holds the volume label.
 class Enumeration : public testing::Test {
  protected:
   Enumeration() {
     pc.CreateDrive('C');
     pc.AddFile("C:\\ROOT.DOC");
+    pc.AddFile("C:\\DISK1", {}, toolkit::kAttributeVolumeLabel);
     pc.MakeDirectory("C:\\BIN");
     pc.MakeDirectory("C:\\DOCS");
     pc.AddFile("C:\\DOCS\\A.DOC");
@@ -92,8 +93,8 @@ struct SearchCase {
   std::vector<std::string> requests;
 };
 
-TEST_F(Enumeration, YieldsTheOrdinaryFilesASpecificationMatches) {
-  const std::vector<SearchCase> cases = {
+const std::vector<SearchCase>& SpecificationCases() {
+  static const std::vector<SearchCase> cases = {
       {"*.DOC", {"LONGNAME.DOC", "B.DOC"}, {"*.DOC"}},
       {"*.*", {"LONGNAME.DOC", "B.DOC", "NOTES.TXT"}, {"*.*"}},
       {"C:\\DOCS\\*.DOC", {"C:\\DOCS\\A.DOC", "C:\\DOCS\\B.DOC"}, {"C:\\DOCS\\*.DOC"}},
@@ -119,7 +120,21 @@ TEST_F(Enumeration, YieldsTheOrdinaryFilesASpecificationMatches) {
       {"C:/DOCS", {"C:/DOCS\\A.DOC", "C:/DOCS\\B.DOC"}, {"C:/DOCS", "C:/DOCS\\*.*"}},
       {"C:/DOCS/Z?.DOC", {}, {"C:/DOCS/Z?.DOC"}},
   };
-  for (const SearchCase& c : cases) {
+  return cases;
+}
+
+TEST_F(Enumeration, YieldsTheOrdinaryFilesASpecificationMatches) {
+  for (const SearchCase& c : SpecificationCases()) {
+    EXPECT_EQ(Matches(c.specification), c.paths) << c.specification;
+    EXPECT_EQ(FindFirstRequests(), c.requests) << c.specification;
+  }
+}
+
+// A kernel whose find services report hidden and system files, directories and the label
+// whatever the mask says: the same paths come out, from the same requests.
+TEST_F(Enumeration, PassesOverWhatTheMaskExcludesWhenTheKernelIgnoresIt) {
+  pc.IgnoreSearchAttributes();
+  for (const SearchCase& c : SpecificationCases()) {
     EXPECT_EQ(Matches(c.specification), c.paths) << c.specification;
     EXPECT_EQ(FindFirstRequests(), c.requests) << c.specification;
   }
