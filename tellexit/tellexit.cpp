@@ -4,7 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
+#include <array>  // std::size; <iterator> would bring in the streams, which DOS has none of
 
 #include "toolkit/console.h"
 #include "toolkit/frame.h"

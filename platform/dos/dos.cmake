@@ -38,7 +38,8 @@ add_custom_command(OUTPUT ${dos_translator_program}
 # whose int, size_t and pointers are 16 bits in 64 KiB, as one module (llvm-link, then opt
 # with everything but the entry made internal), translated, and assembled by nasm under
 # `cpu 8086`. The C++ headers are the host's libstdc++, which is header-only where the code
-# uses it, with clang's own in place of GCC's.
+# uses it, with clang's own in place of GCC's. As in the 386 build, the whole program in view
+# makes the services' virtual calls direct and leaves out what no call reaches.
 find_program(WORDHUNT_NASM NAMES nasm REQUIRED)
 find_program(WORDHUNT_LLVM_LINK NAMES llvm-link llvm-link-14 REQUIRED)
 find_program(WORDHUNT_OPT NAMES opt opt-14 REQUIRED)
@@ -60,16 +61,24 @@ foreach(folder ${host_search})
     list(APPEND dos_msp430_includes -isystem ${folder})
   endif()
 endforeach()
-set(dos_msp430_options --target=msp430 -std=c++20 -Oz -DNDEBUG -ffreestanding -fno-exceptions
+# libstdc++ names the wide-character functions of GNU's C library, which declares them for ISO C99.
+set(dos_msp430_options --target=msp430 -std=c++20 -Oz -DNDEBUG -D_ISOC99_SOURCE -ffreestanding -fno-exceptions
     -fno-rtti -fno-threadsafe-statics -fno-delete-null-pointer-checks -nostdinc++
+    -flto -fwhole-program-vtables -fvirtual-function-elimination -fstrict-vtable-pointers
+    -fvisibility=hidden
     -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion)
 if(WORDHUNT_WARNINGS_AS_ERRORS)
   list(APPEND dos_msp430_options -Werror)
 endif()
 
-# add_8086_module(NAME SOURCE...): build/dos/8086/NAME.o from the sources, the translation
-# NAME.s.asm beside it, assembled through platform/dos/translator/NAME.asm.
-function(add_8086_module name)
+# add_8086_program(NAME FOLDER SOURCE...): FOLDER/NAME.COM, packed as the 386 build's programs
+# are, from the sources compiled as one MSP430 module (build/dos/8086/NAME/), translated, and
+# assembled whole by nasm with the start-up code and the run time of platform/dos/8086/
+# (program.asm); the unpacked image is build/dos/8086/NAME/NAME.BIN.
+set(dos_8086_folder ${CMAKE_CURRENT_SOURCE_DIR}/platform/dos/8086)
+set(dos_8086_sources ${dos_8086_folder}/program.asm ${dos_8086_folder}/start_up.asm
+    ${dos_8086_folder}/run_time.asm)
+function(add_8086_program name destination)
   set(folder ${CMAKE_BINARY_DIR}/8086/${name})
   set(bitcode)
   foreach(source ${ARGN})
@@ -90,25 +99,37 @@ function(add_8086_module name)
   set(module ${folder}/${name}.s)
   add_custom_command(OUTPUT ${module}
     COMMAND ${WORDHUNT_LLVM_LINK} -o ${folder}/${name}.bc ${bitcode}
-    COMMAND ${WORDHUNT_OPT} -Oz --internalize-public-api-list=DosMain -internalize -globaldce
+    COMMAND ${WORDHUNT_OPT} -passes=internalize,lto<Oz> --internalize-public-api-list=DosMain
             -o ${folder}/${name}.opt.bc ${folder}/${name}.bc
     COMMAND ${WORDHUNT_LLC} -march=msp430 -O2 -o ${module} ${folder}/${name}.opt.bc
     DEPENDS ${bitcode}
     VERBATIM)
-  set(wrapper ${CMAKE_CURRENT_SOURCE_DIR}/platform/dos/translator/${name}.asm)
-  add_custom_command(OUTPUT ${folder}/${name}.o
+  set(image ${folder}/${name}.BIN)
+  add_custom_command(OUTPUT ${destination}/${name}.COM
     COMMAND ${CMAKE_COMMAND} -DTRANSLATE=${dos_translator_program} -DNASM=${WORDHUNT_NASM}
-            -DMODULE=${module} -DOUTPUT=${folder}/${name}.s.asm -DFORMAT=elf32
-            "-DSOURCE=-I${folder}/;${wrapper}" -DOBJECT=${folder}/${name}.o
+            -DMODULE=${module} -DOUTPUT=${folder}/${name}.s.asm -DFORMAT=bin
+            "-DSOURCE=-I${dos_8086_folder}/;-DPROGRAM_MODULE=\"${folder}/${name}.s.asm\";${dos_8086_folder}/program.asm"
+            -DOBJECT=${image}
             -P ${CMAKE_CURRENT_SOURCE_DIR}/platform/dos/translator/assemble.cmake
-    DEPENDS ${module} ${wrapper} ${dos_translator_program}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${destination}
+    COMMAND ${dos_packer_program} ${image} ${destination}/${name}.COM
+    DEPENDS ${module} ${dos_8086_sources} ${dos_translator_program} ${dos_packer_program}
             ${CMAKE_CURRENT_SOURCE_DIR}/platform/dos/translator/assemble.cmake
     VERBATIM)
-  add_custom_target(${name}_8086 ALL DEPENDS ${folder}/${name}.o)
+  add_custom_target(${name}_8086 ALL DEPENDS ${destination}/${name}.COM)
 endfunction()
 
-add_8086_module(wordhunt_module platform/dos/translator/wordhunt_module.cpp wordhunt/wordhunt.cpp
-  ${TOOLKIT_SOURCES})
+# The 8086 build's programs, beside the 386 build's until they replace them.
+set(dos_8086_platform platform/dos/dos_services.cpp ${TOOLKIT_SOURCES})
+foreach(tool ${PROJECT_TOOLS})
+  string(TOUPPER ${tool} program)
+  collect_sources(tool_sources ${tool}/*.cpp)
+  list(FILTER tool_sources EXCLUDE REGEX "/main_[a-z]+\\.cpp$")
+  add_8086_program(${program} ${CMAKE_BINARY_DIR}/8086 ${tool}/main_dos.cpp ${tool_sources}
+    ${dos_8086_platform})
+endforeach()
+add_8086_program(FIND ${CMAKE_BINARY_DIR}/8086 find/dos/find.cpp ${dos_8086_platform})
+add_8086_program(INCHAR ${CMAKE_BINARY_DIR}/8086 platform/dos/programs/inchar.cpp)
 
 # Each program links the start-up code first, so that its entry lies at 100h, into an ELF
 # image in elf/. Its loaded bytes, elf/NAME.BIN, are what the packer turns into NAME.COM in

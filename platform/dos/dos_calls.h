@@ -1,7 +1,8 @@
 // Real DOS. The DOS and BIOS calls that the programs of this platform make besides the
 // toolkit's services: far reads, file handles, the keyboard and the end of a program. Each is
-// one inline-assembly request; the code runs in real mode, where the program's segment is
-// CS, DS, ES and SS alike.
+// one request: in the 8086 build through the run time's interrupt call, in the 386 build one
+// inline-assembly request. The code runs in real mode, where the program's segment is CS, DS,
+// ES and SS alike.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,52 @@ namespace dos {
 
 using Byte = std::uint8_t;
 
+inline constexpr std::uint16_t kStandardInput = 0;
+inline constexpr std::uint16_t kStandardOutput = 1;
+inline constexpr std::uint16_t kStandardError = 2;
+
+#if defined(__MSP430__)
+// The 8086 build: every request goes through the one interrupt call of the run time
+// (platform/dos/8086/run_time.asm), which takes the registers in a block and gives them back
+// there, with the carry flag.
+struct Registers {
+  std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0;
+  std::uint16_t es = 0;     // 0: the program's own segment
+  std::uint16_t carry = 0;  // FFFFh when the request failed
+};
+extern "C" void DosInterrupt(std::uint16_t number, Registers* registers);
+
+// One request of interrupt `number` (21h, 10h or 16h) with AX and the registers given.
+inline Registers Request(std::uint16_t number, std::uint16_t ax, std::uint16_t bx = 0,
+                         std::uint16_t cx = 0, std::uint16_t dx = 0) {
+  Registers registers;
+  registers.ax = ax;
+  registers.bx = bx;
+  registers.cx = cx;
+  registers.dx = dx;
+  DosInterrupt(number, &registers);
+  return registers;
+}
+
+inline Registers DosRequest(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0,
+                            std::uint16_t dx = 0) {
+  return Request(0x21, ax, bx, cx, dx);
+}
+
+// The program's own segment.
+extern "C" std::uint16_t CodeSegment();
+
+// Copies `count` bytes from `segment`:`offset` to `into` in the program's segment.
+extern "C" void CopyFromFar(std::uint16_t segment, std::uint16_t offset, void* into,
+                            std::uint16_t count);
+
+// One byte of another segment.
+inline Byte ReadFarByte(std::uint16_t segment, std::uint16_t offset) {
+  Byte value = 0;
+  CopyFromFar(segment, offset, &value, 1);
+  return value;
+}
+#else
 // DOS and the BIOS are 16-bit code: they need not keep the upper halves of the 32-bit
 // registers, in which the compiled code keeps its values and pointers, and some video BIOSes,
 // and so DOS's console output that goes through them, do not. A pointer with a stray upper
@@ -21,10 +68,6 @@ using Byte = std::uint8_t;
 #define DOS_RESULT_CX "movw %%cx, 24(%%esp)\n\t"
 #define DOS_RESULT_DX "movw %%dx, 20(%%esp)\n\t"
 #define DOS_RESULT_BX "movw %%bx, 16(%%esp)\n\t"
-
-inline constexpr std::uint16_t kStandardInput = 0;
-inline constexpr std::uint16_t kStandardOutput = 1;
-inline constexpr std::uint16_t kStandardError = 2;
 
 // The program's own segment.
 inline std::uint16_t CodeSegment() {
@@ -54,6 +97,8 @@ inline void CopyFromFar(std::uint16_t segment, std::uint16_t offset, void* into,
                : "memory");
 }
 
+#endif
+
 // The offset of a position in the program's segment, as DOS takes it in DX.
 inline std::uint16_t NearOffset(const void* position) {
   return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(position) & 0xFFFF);
@@ -63,6 +108,11 @@ inline std::uint16_t NearOffset(const void* position) {
 // when the carry flag is set; CX holds attributes where the request takes them.
 inline bool FileRequest(std::uint16_t function, std::uint16_t attributes, const Byte* path,
                         std::uint16_t& handle) {
+#if defined(__MSP430__)
+  const Registers registers = DosRequest(function, 0, attributes, NearOffset(path));
+  handle = registers.ax;
+  return registers.carry == 0;
+#else
   bool failed = false;
   asm volatile(DOS_SAVED("int $0x21", DOS_RESULT_AX)
                : "+a"(function), "=@ccc"(failed)
@@ -70,6 +120,7 @@ inline bool FileRequest(std::uint16_t function, std::uint16_t attributes, const 
                : "memory");
   handle = function;
   return !failed;
+#endif
 }
 
 // 3Dh, read access. Yes with the handle in `handle`; no with DOS's error code there.
@@ -89,17 +140,26 @@ inline bool CreateFile(const Byte* path, std::uint16_t& handle) {
 
 // 3Eh.
 inline void CloseHandle(std::uint16_t handle) {
+#if defined(__MSP430__)
+  DosRequest(0x3E00, handle);
+#else
   std::uint16_t function = 0x3E00;
   asm volatile(DOS_SAVED("int $0x21", DOS_RESULT_AX)
                : "+a"(function)
                : "b"(handle)
                : "cc", "memory");
+#endif
 }
 
 // A request that moves `size` bytes between a handle and the buffer at DS:DX; yes with the
 // count moved in `count`.
 inline bool TransferRequest(std::uint16_t function, std::uint16_t handle, const Byte* buffer,
                             std::uint16_t size, std::uint16_t& count) {
+#if defined(__MSP430__)
+  const Registers registers = DosRequest(function, handle, size, NearOffset(buffer));
+  count = registers.ax;
+  return registers.carry == 0;
+#else
   bool failed = false;
   asm volatile(DOS_SAVED("int $0x21", DOS_RESULT_AX)
                : "+a"(function), "=@ccc"(failed)
@@ -107,6 +167,7 @@ inline bool TransferRequest(std::uint16_t function, std::uint16_t handle, const 
                : "memory");
   count = function;
   return !failed;
+#endif
 }
 
 // 3Fh: the count of bytes read (0 at the end of the file), or `kFailed` on failure.
@@ -127,6 +188,14 @@ inline bool WriteHandle(std::uint16_t handle, const Byte* from, std::uint16_t si
 // origin and the distance are constants, the request is a few loads of registers.
 [[gnu::always_inline]] inline bool Seek(std::uint16_t handle, Byte origin, std::uint32_t distance,
                                         std::uint32_t& position) {
+#if defined(__MSP430__)
+  const Registers registers =
+      DosRequest(static_cast<std::uint16_t>(0x4200 | origin), handle,
+                 static_cast<std::uint16_t>(distance >> 16),
+                 static_cast<std::uint16_t>(distance & 0xFFFF));
+  position = static_cast<std::uint32_t>(registers.dx) << 16 | registers.ax;
+  return registers.carry == 0;
+#else
   auto result = static_cast<std::uint16_t>(0x4200 | origin);
   auto low = static_cast<std::uint16_t>(distance & 0xFFFF);
   bool failed = false;
@@ -136,6 +205,7 @@ inline bool WriteHandle(std::uint16_t handle, const Byte* from, std::uint16_t si
                : "memory");
   position = static_cast<std::uint32_t>(low) << 16 | result;
   return !failed;
+#endif
 }
 
 // Moves the file position to `position` from the start: yes when DOS took it.
@@ -147,6 +217,11 @@ inline bool SeekTo(std::uint16_t handle, std::uint32_t position) {
 // 43h, sub-function 00h: the attributes of a file or directory, or no value when there is
 // none of that name.
 inline bool GetAttributes(const Byte* path, std::uint16_t& attributes) {
+#if defined(__MSP430__)
+  const Registers registers = DosRequest(0x4300, 0, 0, NearOffset(path));
+  attributes = registers.cx;
+  return registers.carry == 0;
+#else
   std::uint16_t result = 0x4300;
   bool failed = false;
   asm volatile(DOS_SAVED("int $0x21", DOS_RESULT_AX DOS_RESULT_CX)
@@ -154,10 +229,15 @@ inline bool GetAttributes(const Byte* path, std::uint16_t& attributes) {
                : "d"(NearOffset(path))
                : "memory");
   return !failed;
+#endif
 }
 
 // 44h, sub-function 00h: the device information word, bit 7 set for a device.
 inline bool IsDevice(std::uint16_t handle) {
+#if defined(__MSP430__)
+  const Registers registers = DosRequest(0x4400, handle);
+  return registers.carry == 0 && (registers.dx & 0x80) != 0;
+#else
   std::uint16_t result = 0x4400;
   std::uint16_t information = 0;
   bool failed = false;
@@ -166,19 +246,29 @@ inline bool IsDevice(std::uint16_t handle) {
                : "b"(handle)
                : "memory");
   return !failed && (information & 0x80) != 0;
+#endif
 }
 
 // Interrupt 16h, function 00h: waits for a key and gives its character code.
 inline Byte ReadKey() {
+#if defined(__MSP430__)
+  return static_cast<Byte>(Request(0x16, 0).ax & 0xFF);
+#else
   std::uint16_t key = 0;
   asm volatile(DOS_SAVED("int $0x16", DOS_RESULT_AX) : "+a"(key) : : "cc", "memory");
   return static_cast<Byte>(key & 0xFF);
+#endif
 }
 
 // 4Ch: never returns.
 [[noreturn]] inline void Exit(Byte code) {
+#if defined(__MSP430__)
+  DosRequest(static_cast<std::uint16_t>(0x4C00 | code));
+  __builtin_unreachable();
+#else
   asm volatile("int $0x21" : : "a"(static_cast<std::uint16_t>(0x4C00 | code)) : "memory");
   __builtin_unreachable();
+#endif
 }
 
 }  // namespace dos

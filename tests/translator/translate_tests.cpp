@@ -78,6 +78,8 @@ TEST(Translator, CarryChainsKeepTheirMeaningAcrossMixedSetters) {
   EXPECT_EQ(Joined(CodeOf("\tinc r12\n\taddc #0, r13\n\tret\n")),
             "add bx, 1\nadc bp, 0\nret\n");
   EXPECT_EQ(Joined(CodeOf("\tinc r12\n\tret\n")), "inc bx\nret\n");
+  // A logical shift right: the carry cleared, then rotated in.
+  EXPECT_EQ(Joined(CodeOf("\tclrc\n\trrc r13\n\tret\n")), "clc\nrcr bp, 1\nret\n");
 }
 
 TEST(Translator, RefusesACarryWhoseMeaningIsNotKnown) {
@@ -201,7 +203,7 @@ TEST(Translator, EveryFormAssemblesForThe8086) {
       module += std::string("\tcmp r4, r5\n\t") + single + "\t" + operand + "\n";
     }
   }
-  module += "\tmov r2, r12\n\tjeq .La\n\tjhs .La\n\tbr #.La\n.La:\n\tbr @r12\n\tpop r15\n\tret\n";
+  module += "\tbit #1, r13\n\tand r2, r12\n\tmov r2, r12\n\tjeq .La\n\tjhs .La\n\tbr #.La\n.La:\n\tbr @r12\n\tpop r15\n\tret\n";
   module += "\t.section\t.bss,\"aw\",@nobits\nx:\n\t.zero\t4\n";
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("translator_test_" + std::to_string(std::random_device{}()));

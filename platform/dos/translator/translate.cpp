@@ -227,7 +227,17 @@ struct FlagUse {
   unsigned writes = 0;
 };
 
+FlagUse FlagsOfForm(const Instruction& in);
+
+// An instruction that takes the status register as its source reads every flag.
 FlagUse FlagsOf(const Instruction& in) {
+  FlagUse use = FlagsOfForm(in);
+  if (!in.operands.empty() && in.operands[0].mode == Mode::Register && in.operands[0].reg == 2)
+    use.reads = kAll;
+  return use;
+}
+
+FlagUse FlagsOfForm(const Instruction& in) {
   const std::string& m = in.mnemonic;
   if (m == "add" || m == "sub" || m == "cmp" || m == "and" || m == "bit" || m == "xor" ||
       m == "rra" || m == "sxt")
@@ -238,9 +248,7 @@ FlagUse FlagsOf(const Instruction& in) {
   if (m == "jn") return {kN, 0};
   if (m == "jge" || m == "jl") return {kN | kV, 0};
   if (m == "call") return {0, kAll};
-  if (m == "mov" && !in.operands.empty() && in.operands[0].mode == Mode::Register &&
-      in.operands[0].reg == 2)
-    return {kAll, 0};
+  if (m == "clrc" || m == "setc") return {0, kC};
   return {0, 0};
 }
 
@@ -772,6 +780,7 @@ Sense SenseAfter(const Item& item, unsigned liveAfter, Sense before) {
   if (item.kind != Item::Code) return before;
   const Instruction& in = item.instruction;
   if (in.mnemonic == "call") return Sense::Unknown;
+  if (in.mnemonic == "clrc" || in.mnemonic == "setc") return Sense::Carry;
   for (const Row& row : kRows) {
     if (!Matches(row, in, liveAfter)) continue;
     return row.sets == Sense::Unset ? before : row.sets;
@@ -864,13 +873,20 @@ constexpr const char* kStatusRoutine =
     "pop cx\n"
     "ret\n";
 
-void LowerStatusRead(const Instruction& in, Sense sense, std::vector<std::string>& out) {
+constexpr const char* kStatusWord = "__status_word";
+
+// AX made the MSP430's status register; the flags stay as they were.
+void StatusIntoAx(const Instruction& in, Sense sense, std::vector<std::string>& out) {
   if (sense != Sense::Carry && sense != Sense::Borrow && sense != Sense::NotZero)
     throw TranslationError(in.line, "the status register read where its carry is not known");
   out.push_back("pushf");
   if (sense == Sense::Borrow) out.push_back("cmc");
   out.push_back(sense == Sense::NotZero ? "call ..@status_not_zero" : "call ..@status");
   out.push_back("popf");
+}
+
+void LowerStatusRead(const Instruction& in, Sense sense, std::vector<std::string>& out) {
+  StatusIntoAx(in, sense, out);
   const Operand& destination = in.operands[1];
   if (destination.mode == Mode::Register && destination.reg != 1) {
     const Home& home = HomeOf(destination.reg, in.line);
@@ -918,6 +934,11 @@ void LowerCode(const Instruction& in, unsigned liveAfter, Sense sense, std::size
     out.push_back("nop");
     return;
   }
+  // The carry set or cleared, as a shift that takes it in asks.
+  if (m == "clrc" || m == "setc") {
+    out.push_back(m == "clrc" ? "clc" : "stc");
+    return;
+  }
   if (m == "call" || WritesPc(in)) {
     const Operand& operand = in.operands.at(0);
     const std::string verb = m == "call" ? "call " : "jmp ";
@@ -956,6 +977,18 @@ void LowerCode(const Instruction& in, unsigned liveAfter, Sense sense, std::size
     return;
   }
   const Row& row = RowFor(in, liveAfter);
+  if (!in.operands.empty() && in.operands[0].mode == Mode::Register && in.operands[0].reg == 2 &&
+      in.operands.size() == 2) {
+    // The status register as a source: made in the word kStatusWord first, which then stands
+    // for it, since the sequences may need AX.
+    Instruction reading = in;
+    reading.operands[0] = {Mode::Absolute, -1, kStatusWord};
+    StatusIntoAx(in, sense, out);
+    out.push_back(std::string("mov [$") + kStatusWord + "], ax");
+    SenseForCarry(row.carry, sense, in.line, out);
+    LowerRow(row, reading, liveAfter, out);
+    return;
+  }
   SenseForCarry(row.carry, sense, in.line, out);
   LowerRow(row, in, liveAfter, out);
 }
@@ -1146,6 +1179,7 @@ Translation Translate(const std::string& msp430, const Options& options) {
   assembly += "section .bss\nalignb 2\n";
   for (const Home& home : kHomes)
     if (home.inMemory) assembly += std::string(home.word) + ": resw 1\n";
+  if (readsStatus) assembly += std::string("$") + kStatusWord + ": resw 1\n";
   for (const std::string& line : out.bss) assembly += line + "\n";
   return {assembly, jump};
 }
