@@ -33,6 +33,7 @@ add_custom_command(OUTPUT ${dos_translator_program}
   DEPENDS ${dos_translator_sources} platform/dos/translator/translate.h
   WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
   VERBATIM)
+add_custom_target(dos_translator DEPENDS ${dos_translator_program})
 
 # The 8086 build on its way: a program's C++ compiled by clang for the MSP430, a 16-bit machine
 # whose int, size_t and pointers are 16 bits in 64 KiB, as one module (llvm-link, then opt
@@ -117,6 +118,8 @@ function(add_8086_program name destination)
             ${CMAKE_CURRENT_SOURCE_DIR}/platform/dos/translator/assemble.cmake
     VERBATIM)
   add_custom_target(${name}_8086 ALL DEPENDS ${destination}/${name}.COM)
+  # The host programs are built once, by their own targets, not by each program's.
+  add_dependencies(${name}_8086 dos_translator dos_packer)
 endfunction()
 
 # The 8086 build's programs, beside the 386 build's until they replace them.
