@@ -112,6 +112,14 @@ TEST(Translator, AddressesThroughABorrowedRegisterWhereTheHomeCannot) {
   // The stack pointer cannot address on an 8086 either; the save moves it by 2.
   EXPECT_EQ(Joined(CodeOf("\tmov 2(r1), r12\n\tret\n")),
             "push si\nmov si, sp\nmov bx, word [si+(2)+2]\npop si\nret\n");
+  // A register whose value nothing reads again is borrowed without a save: r12 is written next.
+  EXPECT_EQ(Joined(CodeOf("\tmov 2(r1), r14\n\tmov r14, r12\n\tret\n")),
+            "mov bx, sp\nmov dx, word [bx+(2)]\nmov bx, dx\nret\n");
+  // One copy of the stack pointer serves the instructions that follow, until one moves it.
+  EXPECT_EQ(Joined(CodeOf("\tmov #1, 2(r1)\n\tmov #2, 4(r1)\n\tpush r10\n\tmov #3, 4(r1)\n"
+                          "\tpop r10\n\tmov r14, r12\n\tret\n")),
+            "mov bx, sp\nmov word [bx+(2)], 1\nmov word [bx+(4)], 2\npush si\nmov bx, sp\n"
+            "mov word [bx+(4)], 3\npop si\nmov bx, dx\nret\n");
   // A home in memory, auto-incremented.
   EXPECT_EQ(Joined(CodeOf("\tmov @r15+, r12\n\tret\n")),
             "push si\nmov si, word [__r15]\nmov bx, word [si]\nlea si, [si+2]\n"
@@ -131,8 +139,11 @@ TEST(Translator, AByteWrittenToARegisterClearsItsHighByte) {
             "mov ax, si\nadd al, bl\nmov ah, 0\nmov si, ax\nret\n");
   EXPECT_EQ(Joined(CodeOf("\tmov.b r10, r9\n\tret\n")),
             "mov ax, si\nmov ah, 0\nmov di, ax\nret\n");
-  EXPECT_EQ(Joined(CodeOf("\tmov.b #65, r15\n\tret\n")),
-            "mov byte [__r15], 65\nmov byte [__r15+1], 0\nret\n");
+  EXPECT_EQ(Joined(CodeOf("\tmov.b #65, r15\n\tcall #g\n\tret\n")),
+            "mov byte [__r15], 65\nmov byte [__r15+1], 0\ncall $g\nret\n");
+  // Where only the low byte is read afterwards, the high byte is left as it was.
+  EXPECT_EQ(Joined(CodeOf("\tmov.b @r10, r14\n\tcmp.b #1, r14\n\tjeq .Lx\n.Lx:\n\tret\n")),
+            "mov dl, byte [si]\ncmp dl, 1\njz short ..@x\n..@x:\nret\n");
   // A comparison writes nothing.
   EXPECT_EQ(Joined(CodeOf("\tcmp.b #1, r12\n\tjeq .Lx\n.Lx:\n\tret\n")),
             "cmp bl, 1\njz short ..@x\n..@x:\nret\n");

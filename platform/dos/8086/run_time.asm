@@ -8,6 +8,19 @@
 ; r4 to r7; it may change AX, BX, BP, DX, __r11 and __r15. DS, ES and SS stay the program's
 ; segment, and the direction flag clear.
 
+; Each routine is assembled only where the program names it (NEEDS_name, which the translation
+; defines), with those it calls in turn.
+%ifdef NEEDS_memmove
+%define NEEDS_memcpy
+%endif
+%if %isdef(NEEDS___mspabi_divli) || %isdef(NEEDS___mspabi_remli)
+%define NEEDS_dos_signed32
+%define NEEDS_dos_negate32
+%endif
+%if %isdef(NEEDS___mspabi_divul) || %isdef(NEEDS___mspabi_remul) || %isdef(NEEDS_dos_signed32)
+%define NEEDS_dos_divide32
+%endif
+
 section .text
 
 ; DosInterrupt(number, block): interrupt 21h, 10h or 16h (BX) with the registers of the block
@@ -16,6 +29,7 @@ section .text
 ; FFFFh. Load and execute returns with every register but CS:IP changed, the stack position
 ; included; so the position is kept where CS alone reaches it, and the segments and the stack
 ; are set again after every request. One request runs at a time.
+%ifdef NEEDS_DosInterrupt
 DosInterrupt:
         push si
         push di
@@ -75,14 +89,18 @@ DosInterrupt:
         pop di
         pop si
         ret
+%endif
 
 ; CodeSegment(): the program's own segment.
+%ifdef NEEDS_CodeSegment
 CodeSegment:
         mov bx, cs
         ret
+%endif
 
 ; CopyFromFar(segment, offset, into, count): `count` bytes from segment:offset to `into` in
 ; the program's segment, in one string move with DS the other segment for its duration.
+%ifdef NEEDS_CopyFromFar
 CopyFromFar:
         push si
         push di
@@ -98,16 +116,20 @@ CopyFromFar:
         pop di
         pop si
         ret
+%endif
 
 ; WriteFarByte(segment, offset, value)
+%ifdef NEEDS_WriteFarByte
 WriteFarByte:
         push ds
         mov ds, bx
         mov [ds:bp], dl
         pop ds
         ret
+%endif
 
 ; memcpy(to, from, count) and memset(to, value, count) give `to` back in BX, where it came.
+%ifdef NEEDS_memcpy
 memcpy:
         push si
         push di
@@ -120,7 +142,9 @@ memcpy:
         pop di
         pop si
         ret
+%endif
 
+%ifdef NEEDS_memset
 memset:
         push di
         push cx
@@ -131,8 +155,10 @@ memset:
         pop cx
         pop di
         ret
+%endif
 
 ; memmove(to, from, count): forward where `to` lies below `from`, else backward from the end.
+%ifdef NEEDS_memmove
 memmove:
         cmp bx, bp
         jbe memcpy
@@ -153,8 +179,10 @@ memmove:
         pop di
         pop si
         ret
+%endif
 
 ; memcmp(first, second, count): below, equal to or above 0 as the first differing byte is.
+%ifdef NEEDS_memcmp
 memcmp:
         push si
         push di
@@ -174,8 +202,10 @@ memcmp:
         pop di
         pop si
         ret
+%endif
 
 ; memchr(area, value, count): the first byte of that value, or 0.
+%ifdef NEEDS_memchr
 memchr:
         push di
         push cx
@@ -191,8 +221,10 @@ memchr:
         pop cx
         pop di
         ret
+%endif
 
 ; strlen(text)
+%ifdef NEEDS_strlen
 strlen:
         push di
         push cx
@@ -206,43 +238,55 @@ strlen:
         pop cx
         pop di
         ret
+%endif
 
 ; 16-bit multiply, and divide and remainder, unsigned and signed: BX by BP, into BX.
+%ifdef NEEDS___mspabi_mpyi
 __mspabi_mpyi:
         mov ax, bx
         mul bp
         mov bx, ax
         ret
+%endif
 
+%ifdef NEEDS___mspabi_divu
 __mspabi_divu:
         mov ax, bx
         xor dx, dx
         div bp
         mov bx, ax
         ret
+%endif
 
+%ifdef NEEDS___mspabi_remu
 __mspabi_remu:
         mov ax, bx
         xor dx, dx
         div bp
         mov bx, dx
         ret
+%endif
 
+%ifdef NEEDS___mspabi_divi
 __mspabi_divi:
         mov ax, bx
         cwd
         idiv bp
         mov bx, ax
         ret
+%endif
 
+%ifdef NEEDS___mspabi_remi
 __mspabi_remi:
         mov ax, bx
         cwd
         idiv bp
         mov bx, dx
         ret
+%endif
 
 ; 32-bit multiply: BP:BX by __r15:DX, the low 32 bits of the product into BP:BX.
+%ifdef NEEDS___mspabi_mpyl
 __mspabi_mpyl:
         push cx
         mov cx, dx
@@ -257,10 +301,12 @@ __mspabi_mpyl:
         mov bx, ax
         pop cx
         ret
+%endif
 
 ; The unsigned 32-bit division of BP:BX by __r15:DX, one quotient bit a step: the quotient in
 ; BP:BX, the remainder in __r15:DX. The remainder, shifted, may pass 32 bits: its carry out
 ; then says that the divisor goes into it.
+%ifdef NEEDS_dos_divide32
 dos_divide32:
         push cx
         push si
@@ -292,19 +338,25 @@ dos_divide32:
         pop si
         pop cx
         ret
+%endif
 
+%ifdef NEEDS___mspabi_divul
 __mspabi_divul:
         jmp dos_divide32
+%endif
 
+%ifdef NEEDS___mspabi_remul
 __mspabi_remul:
         call dos_divide32
         mov bx, dx
         mov bp, [__r15]
         ret
+%endif
 
 ; Signed: the division of the magnitudes, the quotient negative when the signs differ, the
 ; remainder with the dividend's sign. __r11 keeps the signs: bit 0 the quotient's, bit 1 the
 ; dividend's.
+%ifdef NEEDS_dos_signed32
 dos_signed32:
         mov word [__r11], 0
         test bp, bp
@@ -322,13 +374,17 @@ dos_signed32:
         xor word [__r11], 1
 .divisor:
         jmp dos_divide32
+%endif
 
+%ifdef NEEDS_dos_negate32
 dos_negate32:
         neg bp
         neg bx
         sbb bp, 0
         ret
+%endif
 
+%ifdef NEEDS___mspabi_divli
 __mspabi_divli:
         call dos_signed32
         test word [__r11], 1
@@ -336,7 +392,9 @@ __mspabi_divli:
         call dos_negate32
 .done:
         ret
+%endif
 
+%ifdef NEEDS___mspabi_remli
 __mspabi_remli:
         call dos_signed32
         mov bx, dx
@@ -346,8 +404,10 @@ __mspabi_remli:
         call dos_negate32
 .done:
         ret
+%endif
 
 ; 32-bit shifts of BP:BX by DX places (0 to 31).
+%ifdef NEEDS___mspabi_slll
 __mspabi_slll:
         push cx
         mov cx, dx
@@ -359,7 +419,9 @@ __mspabi_slll:
 .done:
         pop cx
         ret
+%endif
 
+%ifdef NEEDS___mspabi_srll
 __mspabi_srll:
         push cx
         mov cx, dx
@@ -371,7 +433,9 @@ __mspabi_srll:
 .done:
         pop cx
         ret
+%endif
 
+%ifdef NEEDS___mspabi_sral
 __mspabi_sral:
         push cx
         mov cx, dx
@@ -383,18 +447,23 @@ __mspabi_sral:
 .done:
         pop cx
         ret
+%endif
 
 ; A pure virtual function is never called, and a position outside a text view is a fault of
 ; the program's own: either ends it with 255.
+%if %isdef(NEEDS___cxa_pure_virtual) || %isdef(NEEDS__ZSt24__throw_out_of_range_fmtPKcz)
 __cxa_pure_virtual:
 _ZSt24__throw_out_of_range_fmtPKcz:
         mov ax, 4CFFh
         int 21h
+%endif
 
 ; Nothing is ever allocated, so nothing is ever deleted.
+%if %isdef(NEEDS__ZdlPv) || %isdef(NEEDS__ZdlPvj)
 _ZdlPv:
 _ZdlPvj:
         ret
+%endif
 
 section .bss
 dos_saved_sp: resw 1

@@ -252,6 +252,75 @@ FlagUse FlagsOfForm(const Instruction& in) {
   return {0, 0};
 }
 
+// The registers an instruction reads and writes, beside the flags, for the liveness below: a
+// register's word (bit 16 + r) and its high byte (bit 32 + r) apart, since a byte written to
+// a register clears its high byte, which is worth writing only where it is read.
+constexpr std::uint64_t LowBit(int reg) { return std::uint64_t{1} << (16 + reg); }
+constexpr std::uint64_t HighBit(int reg) { return std::uint64_t{1} << (32 + reg); }
+constexpr std::uint64_t Whole(int reg) { return LowBit(reg) | HighBit(reg); }
+
+std::uint64_t Registers(int first, int last) {
+  std::uint64_t mask = 0;
+  for (int reg = first; reg <= last; ++reg) mask |= Whole(reg);
+  return mask;
+}
+
+struct Effect {
+  std::uint64_t uses = 0;
+  std::uint64_t defines = 0;
+};
+
+bool WritesPc(const Instruction& in);
+bool IsConditionalJump(const std::string& m);
+
+Effect EffectsOf(const Instruction& in) {
+  const FlagUse flags = FlagsOf(in);
+  Effect effect{flags.reads, flags.writes};
+  const std::string& m = in.mnemonic;
+  // A register that holds a value: r4 to r15.
+  auto general = [](const Operand& operand) { return operand.reg >= 4; };
+  auto read = [&](const Operand& operand, bool byte) {
+    if (!general(operand)) return;
+    if (operand.mode == Mode::Register) {
+      effect.uses |= byte ? LowBit(operand.reg) : Whole(operand.reg);
+    } else {
+      effect.uses |= Whole(operand.reg);
+      if (operand.mode == Mode::AutoIncrement) effect.defines |= Whole(operand.reg);
+    }
+  };
+  auto write = [&](const Operand& operand) {
+    if (!general(operand)) return;
+    if (operand.mode == Mode::Register) {
+      effect.defines |= Whole(operand.reg);
+    } else {
+      read(operand, false);
+    }
+  };
+  if (m == "call") {
+    read(in.operands.at(0), false);
+    effect.uses |= Registers(12, 15);
+    effect.defines |= Registers(11, 15);
+  } else if (m == "ret") {
+    effect.uses |= Registers(4, 10) | Registers(12, 13);
+  } else if (WritesPc(in)) {
+    if (in.operands.at(0).mode != Mode::Immediate) effect.uses |= Registers(4, 15);
+    read(in.operands[0], false);
+  } else if (m == "push") {
+    read(in.operands.at(0), false);
+  } else if (m == "pop") {
+    write(in.operands.at(0));
+  } else if (in.operands.size() == 2) {
+    read(in.operands[0], in.byte);
+    const Operand& destination = in.operands[1];
+    if (m != "mov") read(destination, in.byte);
+    if (m != "cmp" && m != "bit") write(destination);
+  } else if (in.operands.size() == 1 && !IsConditionalJump(m) && m != "jmp") {
+    read(in.operands[0], in.byte || m == "sxt");
+    write(in.operands[0]);
+  }
+  return effect;
+}
+
 bool IsConditionalJump(const std::string& m) {
   return m == "jeq" || m == "jne" || m == "jhs" || m == "jlo" || m == "jn" || m == "jge" ||
          m == "jl";
@@ -363,10 +432,19 @@ std::string Displaced(const std::string& base, const std::string& displacement, 
   return text;
 }
 
+// The register that an earlier instruction left holding the stack pointer, for the next one
+// that addresses the stack, since the 8086 cannot address through SP; empty when none does.
+struct StackCopy {
+  std::string reg;
+};
+
 // The 8086 lines of one MSP430 instruction, with the registers it borrows saved around them.
 class Lowering {
  public:
-  Lowering(const Instruction& in, std::vector<std::string>& out) : in_(in), out_(out) {
+  // `busy`: the registers whose values the code needs during and after the instruction.
+  Lowering(const Instruction& in, std::uint64_t busy, StackCopy* copy,
+           std::vector<std::string>& out)
+      : in_(in), busy_(busy), copy_(copy), out_(out) {
     for (const Operand& operand : in.operands) Note(operand);
   }
 
@@ -380,12 +458,22 @@ class Lowering {
       if (Addresses(base)) continue;
       if (std::find(bases.begin(), bases.end(), base) == bases.end()) bases.push_back(base);
     }
-    for (const std::string& base : bases) borrowed_[base] = Borrow({"bx", "si", "di", "bp"});
+    for (const std::string& base : bases) {
+      if (base == "sp" && copy_ != nullptr && !copy_->reg.empty() &&
+          used_.count(copy_->reg) == 0 && (busy_ & Whole(MspRegisterIn(copy_->reg))) == 0) {
+        borrowed_[base] = copy_->reg;
+        used_.insert(copy_->reg);
+        reusedCopy_ = true;
+        continue;
+      }
+      borrowed_[base] = Borrow({"bx", "si", "di", "bp"});
+    }
     for (std::size_t count = 0; count < scratch; ++count) {
       scratch_.push_back(count == 0 ? std::string("ax") : Borrow({"bx", "cx", "dx"}));
     }
     for (const std::string& reg : saved_) out_.push_back("push " + reg);
     for (const std::string& base : bases) {
+      if (base == "sp" && reusedCopy_) continue;
       const std::string& into = borrowed_[base];
       out_.push_back("mov " + into + ", " + Value(base));
     }
@@ -411,6 +499,7 @@ class Lowering {
       }
     }
     for (auto reg = saved_.rbegin(); reg != saved_.rend(); ++reg) out_.push_back("pop " + *reg);
+    Settle();
   }
 
  private:
@@ -439,7 +528,14 @@ class Lowering {
     if (!home.inMemory) used_.insert(home.word);
   }
 
+  // A register whose value nothing needs is taken as it is; else one is saved around.
   std::string Borrow(std::initializer_list<const char*> candidates) {
+    for (const char* reg : candidates) {
+      if (used_.count(reg) == 0 && (busy_ & Whole(MspRegisterIn(reg))) == 0) {
+        used_.insert(reg);
+        return reg;
+      }
+    }
     for (const char* reg : candidates) {
       if (used_.count(reg) == 0) {
         used_.insert(reg);
@@ -448,6 +544,25 @@ class Lowering {
       }
     }
     throw TranslationError(in_.line, "no register left to borrow");
+  }
+
+  // What the stack copy is after the instruction: a register it loaded with the stack pointer
+  // and kept (where nothing was saved, which would have moved the pointer), the copy it used,
+  // or none when it changed the copy's register.
+  void Settle() {
+    if (copy_ == nullptr || reusedCopy_) return;
+    auto loaded = borrowed_.find("sp");
+    if (loaded != borrowed_.end() && saved_.empty()) {
+      copy_->reg = loaded->second;
+    } else if (used_.count(copy_->reg) != 0) {
+      copy_->reg.clear();
+    }
+  }
+
+  static int MspRegisterIn(const std::string& reg) {
+    for (const Home& home : kHomes)
+      if (home.word == reg) return home.msp430;
+    return -1;
   }
 
   Place PlaceOf(const Operand& operand) const {
@@ -468,14 +583,19 @@ class Lowering {
       default: {
         const std::string base = BaseOf(operand);
         if (Addresses(base)) return {Place::Memory, Displaced(base, operand.value, 0)};
-        // The stack pointer was copied after the saves, which moved it.
-        const int moved = base == "sp" ? static_cast<int>(2 * saved_.size()) : 0;
+        // The stack pointer was copied after the saves, which moved it, unless an earlier
+        // instruction's copy stands for it.
+        const int moved =
+            base == "sp" && !reusedCopy_ ? static_cast<int>(2 * saved_.size()) : 0;
         return {Place::Memory, Displaced(borrowed_.at(base), operand.value, moved)};
       }
     }
   }
 
   const Instruction& in_;
+  std::uint64_t busy_;
+  StackCopy* copy_;
+  bool reusedCopy_ = false;
   std::vector<std::string>& out_;
   std::set<std::string> used_;
   std::vector<std::string> saved_;
@@ -525,14 +645,15 @@ bool IsMemory(const Place& place) { return place.kind == Place::Memory; }
 
 // One instruction of the table's forms: its operands reached, a scratch register where the
 // 8086 cannot take both in one instruction or lacks a byte half, the row's sequence written.
-void LowerRow(const Row& row, const Instruction& in, unsigned liveAfter,
-              std::vector<std::string>& out) {
+void LowerRow(const Row& row, const Instruction& in, std::uint64_t live, std::uint64_t busy,
+              StackCopy& copy, std::vector<std::string>& out) {
+  const auto liveAfter = static_cast<unsigned>(live & kAll);
   const bool single = in.operands.size() == 1;
   const bool needsSequenceScratch = std::string(row.sequence).find("{t}") != std::string::npos;
   // First pass: how many scratch registers the operands need.
-  Lowering probe(in, out);
+  Lowering probe(in, busy, &copy, out);
   std::vector<std::string> discard;
-  Lowering counting(in, discard);
+  Lowering counting(in, busy, nullptr, discard);
   std::vector<Place> guess = counting.Places(0);
   const Place& guessDestination = guess.back();
   const bool byte = in.byte;
@@ -603,8 +724,10 @@ void LowerRow(const Row& row, const Instruction& in, unsigned liveAfter,
   names["dh"] = destinationRegister ? High(destination.text)
                                     : "byte [" + destination.text + "+1]";
   Emit(out, Substituted(row.sequence, names));
-  // A byte written to an MSP430 register clears its high byte.
-  if (byte && row.writesDestination) {
+  // A byte written to an MSP430 register clears its high byte, where that is read.
+  const Operand& written = in.operands.back();
+  if (byte && row.writesDestination && written.mode == Mode::Register &&
+      (live & HighBit(written.reg)) != 0) {
     if (destinationRegister) {
       out.push_back("mov " + High(destination.text) + ", 0");
     } else if (destination.slot) {
@@ -744,19 +867,20 @@ Flow Analyse(const std::vector<Item>& items) {
   return flow;
 }
 
-// For each item, the MSP430 flags that some later instruction reads before one writes them.
-std::vector<unsigned> LiveFlagsAfter(const std::vector<Item>& items, const Flow& flow) {
-  std::vector<unsigned> liveIn(items.size(), 0);
-  std::vector<unsigned> liveOut(items.size(), 0);
+// For each item, the MSP430 flags and registers that some later instruction reads before one
+// writes them.
+std::vector<std::uint64_t> LiveAfter(const std::vector<Item>& items, const Flow& flow) {
+  std::vector<std::uint64_t> liveIn(items.size(), 0);
+  std::vector<std::uint64_t> liveOut(items.size(), 0);
   for (bool changed = true; changed;) {
     changed = false;
     for (std::size_t at = items.size(); at-- > 0;) {
-      unsigned out = 0;
+      std::uint64_t out = 0;
       for (std::size_t next : flow.successors[at]) out |= liveIn[next];
-      unsigned in = out;
+      std::uint64_t in = out;
       if (items[at].kind == Item::Code) {
-        const FlagUse use = FlagsOf(items[at].instruction);
-        in = use.reads | (out & ~use.writes);
+        const Effect effect = EffectsOf(items[at].instruction);
+        in = effect.uses | (out & ~effect.defines);
       }
       if (in != liveIn[at] || out != liveOut[at]) {
         liveIn[at] = in;
@@ -826,11 +950,11 @@ void SenseForCarry(Carry need, Sense sense, std::size_t line, std::vector<std::s
 // A call, a jump through a register or a table, a push: what the 8086 takes as one operand,
 // memory reached through a borrowed register first loaded into AX, since nothing may stay
 // pushed across the call or the jump.
-std::string SingleOperand(const Instruction& in, const Operand& operand,
+std::string SingleOperand(const Instruction& in, const Operand& operand, std::uint64_t busy,
                           std::vector<std::string>& out) {
   Instruction reading = in;
   reading.operands = {operand};
-  Lowering lowering(reading, out);
+  Lowering lowering(reading, busy, nullptr, out);
   const std::size_t before = out.size();
   const Place place = lowering.Places(0).at(0);
   if (out.size() == before && operand.mode != Mode::AutoIncrement) return Rendered(place, false);
@@ -897,8 +1021,10 @@ void LowerStatusRead(const Instruction& in, Sense sense, std::vector<std::string
   }
 }
 
-void LowerCode(const Instruction& in, unsigned liveAfter, Sense sense, std::size_t& jump,
-               const Options& options, std::vector<std::string>& out) {
+void LowerCode(const Instruction& in, std::uint64_t live, Sense sense, std::size_t& jump,
+               const Options& options, StackCopy& copy, std::vector<std::string>& out) {
+  const auto liveAfter = static_cast<unsigned>(live & kAll);
+  const std::uint64_t busy = live | EffectsOf(in).uses;
   const std::string& m = in.mnemonic;
   if (IsConditionalJump(m)) {
     const JumpRow* row = nullptr;
@@ -945,7 +1071,7 @@ void LowerCode(const Instruction& in, unsigned liveAfter, Sense sense, std::size
     if (operand.mode == Mode::Immediate) {
       out.push_back(verb + Expression(operand.value));
     } else {
-      out.push_back(verb + SingleOperand(in, operand, out));
+      out.push_back(verb + SingleOperand(in, operand, busy, out));
     }
     return;
   }
@@ -958,7 +1084,7 @@ void LowerCode(const Instruction& in, unsigned liveAfter, Sense sense, std::size
       out.push_back("mov ax, " + Expression(operand.value));
       out.push_back("push ax");
     } else {
-      out.push_back("push " + SingleOperand(in, operand, out));
+      out.push_back("push " + SingleOperand(in, operand, busy, out));
     }
     return;
   }
@@ -986,11 +1112,11 @@ void LowerCode(const Instruction& in, unsigned liveAfter, Sense sense, std::size
     StatusIntoAx(in, sense, out);
     out.push_back(std::string("mov [$") + kStatusWord + "], ax");
     SenseForCarry(row.carry, sense, in.line, out);
-    LowerRow(row, reading, liveAfter, out);
+    LowerRow(row, reading, live, busy, copy, out);
     return;
   }
   SenseForCarry(row.carry, sense, in.line, out);
-  LowerRow(row, in, liveAfter, out);
+  LowerRow(row, in, live, busy, copy, out);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1147,27 +1273,70 @@ void Directive(const Item& item, Output& out) {
   }
 }
 
+// `%define NEEDS_name` for each name the module uses and does not define, so that the run time
+// assembled beside it leaves out what no program calls.
+std::string Needs(const Output& out) {
+  std::set<std::string> defined;
+  std::set<std::string> named;
+  for (const auto* lines : {&out.text, &out.data, &out.bss}) {
+    for (const std::string& line : *lines) {
+      for (std::size_t at = line.find('$'); at != std::string::npos; at = line.find('$', at)) {
+        std::size_t end = ++at;
+        while (end < line.size() && NamePart(line[end])) ++end;
+        const std::string name = line.substr(at, end - at);
+        if (end < line.size() && line[end] == ':' && at == 1) {
+          defined.insert(name);
+        } else {
+          named.insert(name);
+        }
+        at = end;
+      }
+    }
+  }
+  std::string needs;
+  for (const std::string& name : named)
+    if (defined.count(name) == 0) needs += "%define NEEDS_" + name + "\n";
+  return needs;
+}
+
+// An instruction after which an earlier copy of the stack pointer no longer holds it, or that
+// leaves the code's straight line.
+bool MovesStack(const Instruction& in) {
+  const std::string& m = in.mnemonic;
+  if (m == "push" || m == "pop" || m == "call" || m == "ret" || m == "jmp" || WritesPc(in))
+    return true;
+  for (const Operand& operand : in.operands)
+    if (operand.mode == Mode::Register && (operand.reg == 1 || operand.reg == 2)) return true;
+  return false;
+}
+
 }  // namespace
 
 Translation Translate(const std::string& msp430, const Options& options) {
   const std::vector<Item> items = Parse(msp430);
   const Flow flow = Analyse(items);
-  const std::vector<unsigned> live = LiveFlagsAfter(items, flow);
-  const std::vector<Sense> senses = SensesBefore(items, flow, live);
+  const std::vector<std::uint64_t> live = LiveAfter(items, flow);
+  std::vector<unsigned> liveFlags;
+  for (std::uint64_t mask : live) liveFlags.push_back(static_cast<unsigned>(mask & kAll));
+  const std::vector<Sense> senses = SensesBefore(items, flow, liveFlags);
   Output out;
   std::size_t jump = 0;
+  StackCopy copy;
   for (std::size_t at = 0; at < items.size(); ++at) {
     const Item& item = items[at];
     if (item.kind == Item::Directive) {
       Directive(item, out);
+      copy.reg.clear();
     } else if (item.kind == Item::Label) {
       out.Here(item.line).push_back(Symbol(item.text) + ":");
+      copy.reg.clear();
     } else {
       if (out.current != Section::Text) throw TranslationError(item.line, "code outside .text");
-      LowerCode(item.instruction, live[at], senses[at], jump, options, out.text);
+      LowerCode(item.instruction, live[at], senses[at], jump, options, copy, out.text);
+      if (MovesStack(item.instruction)) copy.reg.clear();
     }
   }
-  std::string assembly = "section .text\n";
+  std::string assembly = Needs(out) + "section .text\n";
   bool readsStatus = false;
   for (const std::string& line : out.text) {
     assembly += line + "\n";
