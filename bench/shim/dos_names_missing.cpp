@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -30,9 +31,23 @@ int Missing() {
   return -1;
 }
 
+// The C library's own calls, each found at its first use: a library that the program loads may
+// ask for a status before this one's constructors would run.
+struct NextCalls {
+  std::atomic<int (*)(const char*, struct stat*)> stat{};
+  std::atomic<int (*)(const char*, struct stat*)> lstat{};
+  std::atomic<int (*)(int, const char*, struct stat*, int)> fstatat{};
+  std::atomic<int (*)(const char*, int)> access{};
+} next;
+
 template <typename Function>
-Function Next(const char* name) {
-  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+Function Next(std::atomic<Function>& call, const char* name) {
+  Function found = call.load(std::memory_order_relaxed);
+  if (found == nullptr) {
+    found = reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+    call.store(found, std::memory_order_relaxed);
+  }
+  return found;
 }
 
 }  // namespace
@@ -40,23 +55,20 @@ Function Next(const char* name) {
 extern "C" {
 
 int stat(const char* path, struct stat* status) {
-  static const auto next = Next<int (*)(const char*, struct stat*)>("stat");
-  return IsDosProgramName(path) ? Missing() : next(path, status);
+  return IsDosProgramName(path) ? Missing() : Next(next.stat, "stat")(path, status);
 }
 
 int lstat(const char* path, struct stat* status) {
-  static const auto next = Next<int (*)(const char*, struct stat*)>("lstat");
-  return IsDosProgramName(path) ? Missing() : next(path, status);
+  return IsDosProgramName(path) ? Missing() : Next(next.lstat, "lstat")(path, status);
 }
 
 int fstatat(int directory, const char* path, struct stat* status, int flags) {
-  static const auto next = Next<int (*)(int, const char*, struct stat*, int)>("fstatat");
-  return IsDosProgramName(path) ? Missing() : next(directory, path, status, flags);
+  return IsDosProgramName(path) ? Missing()
+                                : Next(next.fstatat, "fstatat")(directory, path, status, flags);
 }
 
 int access(const char* path, int mode) {
-  static const auto next = Next<int (*)(const char*, int)>("access");
-  return IsDosProgramName(path) ? Missing() : next(path, mode);
+  return IsDosProgramName(path) ? Missing() : Next(next.access, "access")(path, mode);
 }
 
 }  // extern "C"
