@@ -117,23 +117,28 @@ std::optional<std::string> FirstSpellingThatExists(const std::string& hostDirect
                                                    std::string_view name, std::size_t count,
                                                    std::string_view missing) {
   std::optional<std::string> first;
-  // Each try names the spelling in the open directory, so the directory's own path is walked
-  // once, not once per spelling.
-  const int directory = open(hostDirectory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (directory < 0) return first;
-  std::string spelling(name);
+  // Many tries name the spelling in the open directory, so that the directory's own path is
+  // walked once, not once per spelling; a few cost less as whole paths than the opening and
+  // closing of the directory would.
+  const bool few = count <= kFewSpellings;
+  const int directory =
+      few ? AT_FDCWD : open(hostDirectory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (!few && directory < 0) return first;
+  std::string path = few ? JoinHostPath(hostDirectory, std::string(name)) : std::string(name);
+  const std::size_t start = path.size() - name.size();
   for (std::size_t variant = 0; variant < count; ++variant) {
     std::size_t bit = 0;
     for (std::size_t i = 0; i < name.size(); ++i) {
       if (!IsLetter(name[i])) continue;
       const char capital = dos::Capital(name[i]);
-      spelling[i] = ((variant >> bit++) & 1U) != 0 ? capital : static_cast<char>(capital + 32);
+      path[start + i] = ((variant >> bit++) & 1U) != 0 ? capital : static_cast<char>(capital + 32);
     }
+    const std::string_view spelling = std::string_view(path).substr(start);
     if ((first && *first < spelling) || spelling == missing) continue;
     struct stat status {};
-    if (fstatat(directory, spelling.c_str(), &status, 0) == 0) first = spelling;
+    if (fstatat(directory, path.c_str(), &status, 0) == 0) first = std::string(spelling);
   }
-  close(directory);
+  if (!few) close(directory);
   return first;
 }
 
