@@ -50,6 +50,13 @@ fi
 large=$data/large.txt
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
+# The programs run from copies: a file written from start to end, as an install writes it,
+# lies in the page cache in larger pieces than the linker's output and starts about 3 %
+# faster, as the peers installed by the system do.
+mkdir "$out/bin"
+for program in wordhunt tellexit spawner; do cp "$build/$program" "$out/bin/"; done
+wordhunt=$out/bin/wordhunt
+tellexit=$out/bin/tellexit
 cat "$large" > /dev/null
 find "$data/small" "$data/many" -type f -exec cat {} + > /dev/null
 
@@ -98,7 +105,7 @@ sh=/bin/sh
 # The rows look along Debian's PATH, whatever the caller's holds.
 host_path=$PATH
 PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
-spawner=$build/spawner
+spawner=$out/bin/spawner
 shim=$build/libdos_names_missing.so
 for command in /bin/true /usr/bin/whoami whoami; do
   row "tellexit $command" "1.0x" none "$tellexit_runs" \

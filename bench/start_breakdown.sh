@@ -34,6 +34,10 @@ fi
 export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The programs run from copies, as in find_bench.sh: written from start to end, as an install
+# writes them, they lie in the page cache as the system's programs do.
+mkdir "$work/bin"
+for program in tellexit wordhunt spawner; do cp "$build/$program" "$work/bin/"; done
 python3 "$root/bench/make_find_data.py" "$work/data" 0 100 0
 folder=$work/data/small
 cat "$folder"/* > /dev/null
@@ -65,10 +69,10 @@ echo "machine: $(nproc) cores; $(grep -F -m1 'model name' /proc/cpuinfo | cut -d
 echo "$runs pairs per profile; microseconds per run"
 
 bare=(/bin/sh -c '/bin/true; echo $?')
-profile true "$build/tellexit" /bin/true -- "${bare[@]}"
-profile true-limit "$build/spawner" /bin/true -- "$build/spawner" /bin/true
-wall true "$build/tellexit" /bin/true -- "${bare[@]}"
-wall true-limit "$build/spawner" /bin/true -- "${bare[@]}"
+profile true "$work/bin/tellexit" /bin/true -- "${bare[@]}"
+profile true-limit "$work/bin/spawner" /bin/true -- "$work/bin/spawner" /bin/true
+wall true "$work/bin/tellexit" /bin/true -- "${bare[@]}"
+wall true-limit "$work/bin/spawner" /bin/true -- "${bare[@]}"
 echo
 echo "== tellexit /bin/true, sh -c '/bin/true; echo \$?', the bare spawner"
 cat "$work/true.txt" "$work/true-limit.txt" | steps tellexit sh spawner
@@ -77,10 +81,10 @@ read -r limit _ < "$work/true-limit.wall"
 echo "median wall time: tellexit $ours, sh $shell (${ratio}x), spawner $limit"
 
 bare=(/bin/sh -c 'whoami; echo $?')
-profile whoami "$build/tellexit" whoami -- "${bare[@]}"
-profile whoami-limit "$build/spawner" whoami -- "$build/spawner" whoami
-wall whoami "$build/tellexit" whoami -- "${bare[@]}"
-wall whoami-limit "$build/spawner" whoami -- "${bare[@]}"
+profile whoami "$work/bin/tellexit" whoami -- "${bare[@]}"
+profile whoami-limit "$work/bin/spawner" whoami -- "$work/bin/spawner" whoami
+wall whoami "$work/bin/tellexit" whoami -- "${bare[@]}"
+wall whoami-limit "$work/bin/spawner" whoami -- "${bare[@]}"
 echo
 echo "== tellexit whoami, sh -c 'whoami; echo \$?', the bare spawner"
 cat "$work/whoami.txt" "$work/whoami-limit.txt" | steps tellexit sh spawner
@@ -89,8 +93,8 @@ read -r limit _ < "$work/whoami-limit.wall"
 echo "median wall time: tellexit $ours, sh $shell (${ratio}x), spawner $limit"
 
 files=("$folder"/*)
-profile hunt "$build/wordhunt" Canada -- grep -F -H Canada -- "${files[@]##*/}"
-wall hunt "$build/wordhunt" Canada -- grep -F -H Canada -- "${files[@]##*/}"
+profile hunt "$work/bin/wordhunt" Canada -- grep -F -H Canada -- "${files[@]##*/}"
+wall hunt "$work/bin/wordhunt" Canada -- grep -F -H Canada -- "${files[@]##*/}"
 echo
 echo "== wordhunt Canada and grep -F -H Canada -- *, in a folder of 100 files"
 steps wordhunt grep < "$work/hunt.txt"
