@@ -16,15 +16,15 @@ printf '%-12s %7s %7s %6s %9s %9s\n' program bytes goal within unpacked memory
 status=0
 for program in WORDHUNT TELLEXIT FIND INCHAR; do
   file=$build/$program.COM
-  elf=$build/elf/$program.elf
-  image=$build/elf/$program.BIN
-  if [[ ! -f $file || ! -f $elf || ! -f $image ]]; then
+  map=$build/8086/$program/$program.map
+  image=$build/8086/$program/$program.BIN
+  if [[ ! -f $file || ! -f $map || ! -f $image ]]; then
     echo "no $file: build the DOS programs first (cmake --workflow --preset dos)" >&2
     exit 1
   fi
   bytes=$(stat -c %s "$file")
   unpacked=$(stat -c %s "$image")
-  top=$(nm "$elf" | awk '$3 == "__stack_top" { print $1 }')
+  top=$(awk '$3 == "__stack_top" { print $1 }' "$map")
   memory=$((16#$top))
   unpacking=$("$build/host/compact" --memory "$file")
   ((unpacking > memory)) && memory=$unpacking

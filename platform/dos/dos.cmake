@@ -1,46 +1,45 @@
-# Real DOS. The four .COM programs, built by the DOS toolchain into the top of the build
-# folder, and their tests, which run them under DOSBox.
-add_library(dos_platform STATIC
-  platform/dos/dos_services.cpp platform/dos/start_up.cpp platform/dos/runtime.cpp)
-target_link_libraries(dos_platform PUBLIC toolkit)
+# Real DOS. The four .COM programs, 8086 code, built into the top of the build folder, and
+# their tests, which run them under DOSBox.
 
-# The packer, a host program built by the host's compiler: it turns each program's image into
-# the smaller .COM file that unpacks itself when it starts.
+# The host programs of the build, each built by the host's compiler into build/dos/host/:
+# add_host_program(TARGET NAME SOURCE...) compiles the .cpp sources among SOURCE (the headers
+# beside them only depend) into host/NAME, which TARGET builds.
 find_program(WORDHUNT_HOST_CXX NAMES c++ g++ clang++ REQUIRED)
-set(dos_packer_sources platform/dos/packer/compact.cpp platform/dos/packer/compact_main.cpp)
-set(dos_packer_program ${CMAKE_BINARY_DIR}/host/compact)
-set(dos_packer_options -std=c++20 -O2 -Wall -Wextra -Wpedantic -Wshadow -Wconversion
+set(dos_host_options -std=c++20 -O2 -Wall -Wextra -Wpedantic -Wshadow -Wconversion
     -Wsign-conversion)
 if(WORDHUNT_WARNINGS_AS_ERRORS)
-  list(APPEND dos_packer_options -Werror)
+  list(APPEND dos_host_options -Werror)
 endif()
-add_custom_command(OUTPUT ${dos_packer_program}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/host
-  COMMAND ${WORDHUNT_HOST_CXX} ${dos_packer_options} -o ${dos_packer_program} ${dos_packer_sources}
-  DEPENDS ${dos_packer_sources} platform/dos/packer/compact.h
-  WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-  VERBATIM)
-add_custom_target(dos_packer DEPENDS ${dos_packer_program})
+function(add_host_program target name)
+  set(program ${CMAKE_BINARY_DIR}/host/${name})
+  set(compiled ${ARGN})
+  list(FILTER compiled INCLUDE REGEX "[.]cpp$")
+  add_custom_command(OUTPUT ${program}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/host
+    COMMAND ${WORDHUNT_HOST_CXX} ${dos_host_options} -I. -o ${program} ${compiled}
+    DEPENDS ${ARGN}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    VERBATIM)
+  add_custom_target(${target} DEPENDS ${program})
+endfunction()
 
-# The translator of the 8086 build, a host program built alike (platform/dos/translator/).
-set(dos_translator_sources platform/dos/translator/translate.cpp
-    platform/dos/translator/translate_main.cpp)
+# The packer turns each program's image into the smaller .COM file that unpacks itself when it
+# starts.
+set(dos_packer_program ${CMAKE_BINARY_DIR}/host/compact)
+add_host_program(dos_packer compact platform/dos/packer/compact.cpp
+  platform/dos/packer/compact_main.cpp platform/dos/packer/compact.h)
+
+# The translator (platform/dos/translator/).
 set(dos_translator_program ${CMAKE_BINARY_DIR}/host/translate)
-add_custom_command(OUTPUT ${dos_translator_program}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/host
-  COMMAND ${WORDHUNT_HOST_CXX} ${dos_packer_options} -I. -o ${dos_translator_program}
-          ${dos_translator_sources}
-  DEPENDS ${dos_translator_sources} platform/dos/translator/translate.h
-  WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-  VERBATIM)
-add_custom_target(dos_translator DEPENDS ${dos_translator_program})
+add_host_program(dos_translator translate platform/dos/translator/translate.cpp
+  platform/dos/translator/translate_main.cpp platform/dos/translator/translate.h)
 
-# The 8086 build on its way: a program's C++ compiled by clang for the MSP430, a 16-bit machine
-# whose int, size_t and pointers are 16 bits in 64 KiB, as one module (llvm-link, then opt
+# Each program's C++ is compiled by clang for the MSP430, a 16-bit machine whose int, size_t
+# and pointers are 16 bits in 64 KiB, as one module (llvm-link, then opt's link-time pipeline
 # with everything but the entry made internal), translated, and assembled by nasm under
 # `cpu 8086`. The C++ headers are the host's libstdc++, which is header-only where the code
-# uses it, with clang's own in place of GCC's. As in the 386 build, the whole program in view
-# makes the services' virtual calls direct and leaves out what no call reaches.
+# uses it, with clang's own in place of GCC's. The whole program in view makes the services'
+# virtual calls direct and leaves out what no call reaches.
 find_program(WORDHUNT_NASM NAMES nasm REQUIRED)
 find_program(WORDHUNT_LLVM_LINK NAMES llvm-link llvm-link-14 REQUIRED)
 find_program(WORDHUNT_OPT NAMES opt opt-14 REQUIRED)
@@ -72,18 +71,24 @@ if(WORDHUNT_WARNINGS_AS_ERRORS)
   list(APPEND dos_msp430_options -Werror)
 endif()
 
-# add_8086_program(NAME FOLDER SOURCE...): FOLDER/NAME.COM, packed as the 386 build's programs
-# are, from the sources compiled as one MSP430 module (build/dos/8086/NAME/), translated, and
-# assembled whole by nasm with the start-up code and the run time of platform/dos/8086/
-# (program.asm); the unpacked image is build/dos/8086/NAME/NAME.BIN.
+# add_8086_program(NAME FOLDER SOURCE...): FOLDER/NAME.COM, packed where that pays, from the
+# C++ sources compiled as one MSP430 module (in build/dos/8086/NAME/), translated, and assembled
+# whole by nasm with the start-up code and the run time of platform/dos/8086/ (program.asm)
+# and the program's own 8086 assembly, a source ending in .asm. The unpacked image is
+# build/dos/8086/NAME/NAME.BIN, its symbols' values in NAME.map beside it.
 set(dos_8086_folder ${CMAKE_CURRENT_SOURCE_DIR}/platform/dos/8086)
 set(dos_8086_sources ${dos_8086_folder}/program.asm ${dos_8086_folder}/start_up.asm
     ${dos_8086_folder}/run_time.asm)
 function(add_8086_program name destination)
   set(folder ${CMAKE_BINARY_DIR}/8086/${name})
   set(bitcode)
+  set(assembly)
   foreach(source ${ARGN})
     cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    if(source MATCHES "[.]asm$")
+      set(assembly ${source})
+      continue()
+    endif()
     file(RELATIVE_PATH stem ${CMAKE_CURRENT_SOURCE_DIR} ${source})
     string(REPLACE "/" "_" stem ${stem})
     set(out ${folder}/${stem}.bc)
@@ -106,15 +111,19 @@ function(add_8086_program name destination)
     DEPENDS ${bitcode}
     VERBATIM)
   set(image ${folder}/${name}.BIN)
+  set(defines "-DPROGRAM_MODULE=\"${folder}/${name}.s.asm\"" "-DPROGRAM_MAP=${folder}/${name}.map")
+  if(assembly)
+    list(APPEND defines "-DPROGRAM_OWN=\"${assembly}\"")
+  endif()
   add_custom_command(OUTPUT ${destination}/${name}.COM
     COMMAND ${CMAKE_COMMAND} -DTRANSLATE=${dos_translator_program} -DNASM=${WORDHUNT_NASM}
             -DMODULE=${module} -DOUTPUT=${folder}/${name}.s.asm -DFORMAT=bin
-            "-DSOURCE=-I${dos_8086_folder}/;-DPROGRAM_MODULE=\"${folder}/${name}.s.asm\";${dos_8086_folder}/program.asm"
+            "-DSOURCE=-I${dos_8086_folder}/;${defines};${dos_8086_folder}/program.asm"
             -DOBJECT=${image}
             -P ${CMAKE_CURRENT_SOURCE_DIR}/platform/dos/translator/assemble.cmake
     COMMAND ${CMAKE_COMMAND} -E make_directory ${destination}
     COMMAND ${dos_packer_program} ${image} ${destination}/${name}.COM
-    DEPENDS ${module} ${dos_8086_sources} ${dos_translator_program} ${dos_packer_program}
+    DEPENDS ${module} ${assembly} ${dos_8086_sources} ${dos_translator_program} ${dos_packer_program}
             ${CMAKE_CURRENT_SOURCE_DIR}/platform/dos/translator/assemble.cmake
     VERBATIM)
   add_custom_target(${name}_8086 ALL DEPENDS ${destination}/${name}.COM)
@@ -122,42 +131,16 @@ function(add_8086_program name destination)
   add_dependencies(${name}_8086 dos_translator dos_packer)
 endfunction()
 
-# The 8086 build's programs, beside the 386 build's until they replace them.
-set(dos_8086_platform platform/dos/dos_services.cpp ${TOOLKIT_SOURCES})
+set(dos_platform platform/dos/dos_services.cpp ${TOOLKIT_SOURCES})
 foreach(tool ${PROJECT_TOOLS})
   string(TOUPPER ${tool} program)
   collect_sources(tool_sources ${tool}/*.cpp)
   list(FILTER tool_sources EXCLUDE REGEX "/main_[a-z]+\\.cpp$")
-  add_8086_program(${program} ${CMAKE_BINARY_DIR}/8086 ${tool}/main_dos.cpp ${tool_sources}
-    ${dos_8086_platform})
+  add_8086_program(${program} ${CMAKE_BINARY_DIR} ${tool}/main_dos.cpp ${tool_sources}
+    ${dos_platform})
 endforeach()
-add_8086_program(FIND ${CMAKE_BINARY_DIR}/8086 find/dos/find.cpp ${dos_8086_platform})
-add_8086_program(INCHAR ${CMAKE_BINARY_DIR}/8086 platform/dos/programs/inchar.cpp)
-
-# Each program links the start-up code first, so that its entry lies at 100h, into an ELF
-# image in elf/. Its loaded bytes, elf/NAME.BIN, are what the packer turns into NAME.COM in
-# `folder`; a new packer links the programs again, so that each file is packed by it.
-function(add_com_program name folder)
-  add_executable(${name} ${ARGN})
-  target_link_libraries(${name} PRIVATE dos_platform)
-  set_target_properties(${name} PROPERTIES
-    OUTPUT_NAME ${name} SUFFIX .elf RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/elf
-    LINK_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/platform/dos/com.ld;${dos_packer_program}")
-  add_dependencies(${name} dos_packer)
-  add_custom_command(TARGET ${name} POST_BUILD
-    COMMAND ${WORDHUNT_DOS_OBJCOPY} -O binary $<TARGET_FILE:${name}>
-            ${CMAKE_BINARY_DIR}/elf/${name}.BIN
-    COMMAND ${dos_packer_program} ${CMAKE_BINARY_DIR}/elf/${name}.BIN ${folder}/${name}.COM
-    VERBATIM)
-endfunction()
-
-foreach(tool ${PROJECT_TOOLS})
-  string(TOUPPER ${tool} program)
-  add_com_program(${program} ${CMAKE_BINARY_DIR} ${tool}/main_dos.cpp)
-  target_link_libraries(${program} PRIVATE ${tool}_tool)
-endforeach()
-add_com_program(FIND ${CMAKE_BINARY_DIR} find/dos/find.cpp)
-add_com_program(INCHAR ${CMAKE_BINARY_DIR} platform/dos/programs/inchar.cpp)
+add_8086_program(FIND ${CMAKE_BINARY_DIR} find/dos/find.cpp ${dos_platform})
+add_8086_program(INCHAR ${CMAKE_BINARY_DIR} platform/dos/programs/inchar.cpp)
 
 # The package, in the layout that DOS package managers such as FreeDOS's install: one ZIP
 # with APPINFO/WORDHUNT.LSM, the four programs in BIN/ and the manual and the licence in
@@ -184,7 +167,6 @@ foreach(program ${PROJECT_TOOLS} find inchar)
   string(TOUPPER ${program} program)
   list(APPEND dos_package_programs ${CMAKE_BINARY_DIR}/${program}.COM)
   list(APPEND dos_package_files BIN/${program}.COM)
-  list(APPEND dos_package_elves ${program} $<TARGET_FILE:${program}>)
 endforeach()
 list(APPEND dos_package_files DOC/WORDHUNT/LICENSE.TXT DOC/WORDHUNT/WORDHUNT.TXT)
 # Files named one by one, in a fixed order, each with the package's date, which DOS shows.
@@ -194,31 +176,55 @@ add_custom_command(OUTPUT ${dos_package_zip}
   COMMAND ${CMAKE_COMMAND} -E rm -f ${dos_package_zip}
   COMMAND ${CMAKE_COMMAND} -E chdir ${dos_package} ${CMAKE_COMMAND} -E tar cf ${dos_package_zip}
           --format=zip "--mtime=2026-12-24 12:00:00 UTC" ${dos_package_files}
-  DEPENDS ${dos_package_elves} ${dos_package}/APPINFO/WORDHUNT.LSM
+  DEPENDS ${dos_package_programs} ${dos_package}/APPINFO/WORDHUNT.LSM
           ${dos_package}/DOC/WORDHUNT/WORDHUNT.TXT ${dos_package}/DOC/WORDHUNT/LICENSE.TXT
   VERBATIM)
 add_custom_target(dos_package ALL DEPENDS ${dos_package_zip})
+foreach(program ${PROJECT_TOOLS} find inchar)
+  string(TOUPPER ${program} program)
+  add_dependencies(dos_package ${program}_8086)
+endforeach()
 
 # The test programs that run beside them under DOSBox.
-add_com_program(CAPTURE ${CMAKE_BINARY_DIR}/tests tests/dosbox/programs/capture.cpp)
-add_com_program(RECORD ${CMAKE_BINARY_DIR}/tests tests/dosbox/programs/record.cpp)
-add_com_program(SQUEEZE ${CMAKE_BINARY_DIR}/tests tests/dosbox/programs/squeeze.cpp)
-add_com_program(ENVFILL ${CMAKE_BINARY_DIR}/tests tests/dosbox/programs/envfill.cpp)
+add_8086_program(CAPTURE ${CMAKE_BINARY_DIR}/tests tests/dosbox/programs/capture.cpp
+  tests/dosbox/programs/capture.asm ${dos_platform})
+add_8086_program(RECORD ${CMAKE_BINARY_DIR}/tests tests/dosbox/programs/record.cpp ${dos_platform})
+add_8086_program(SQUEEZE ${CMAKE_BINARY_DIR}/tests tests/dosbox/programs/squeeze.cpp
+  ${dos_platform})
+add_8086_program(ENVFILL ${CMAKE_BINARY_DIR}/tests tests/dosbox/programs/envfill.cpp
+  ${dos_platform})
+add_8086_program(OPERATE ${CMAKE_BINARY_DIR}/tests tests/dosbox/programs/operate.cpp
+  tests/dosbox/programs/operations.cpp)
+# The same operations on the host, whose lines OPERATE's must match.
+add_host_program(dos_operations operations tests/dosbox/programs/operations.cpp
+  tests/dosbox/programs/operations_host.cpp tests/dosbox/programs/operations.h)
+add_dependencies(OPERATE_8086 dos_operations)
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 
 # Each script but the size check runs its scenarios in one start of a DOS kernel: Debian's
 # DOSBox 0.74, and DOSBox-X and a newer plain DOSBox from tests/dosbox/package.json.
 if(BUILD_TESTING)
   foreach(kernel dosbox dosbox-x dosbox-wasm)
-    foreach(script tellexit find wordhunt table memory package)
+    foreach(script tellexit find wordhunt table memory package operations)
       add_test(NAME ${kernel}_${script}
         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/dosbox/${script}.sh ${CMAKE_BINARY_DIR}
                 ${kernel})
     endforeach()
   endforeach()
-  # Only DOSBox-X offers an 8086, a 286 and DOS 1.
+  # DOSBox-X also emulates the processors of the first PCs: every script again on an 8086 and
+  # on a 286.
+  foreach(processor 8086 286)
+    foreach(script tellexit find wordhunt table memory package operations)
+      add_test(NAME dosbox-x-${processor}_${script}
+        COMMAND ${CMAKE_COMMAND} -E env DOS_CPU=${processor}
+                bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/dosbox/${script}.sh ${CMAKE_BINARY_DIR} dosbox-x)
+    endforeach()
+  endforeach()
+  # Only DOSBox-X offers DOS 1.
   add_test(NAME dosbox-x_machines
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/dosbox/machines.sh ${CMAKE_BINARY_DIR} dosbox-x)
+  add_test(NAME dosbox_instructions
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/dosbox/instructions.sh ${CMAKE_BINARY_DIR})
   add_test(NAME dosbox_sizes
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/dosbox/sizes.sh ${CMAKE_BINARY_DIR})
 endif()

@@ -1,8 +1,7 @@
 // Real DOS. The DOS and BIOS calls that the programs of this platform make besides the
 // toolkit's services: far reads, file handles, the keyboard and the end of a program. Each is
-// one request: in the 8086 build through the run time's interrupt call, in the 386 build one
-// inline-assembly request. The code runs in real mode, where the program's segment is CS, DS,
-// ES and SS alike.
+// one request through the run time's interrupt call. The code runs in real mode, where the
+// program's segment is CS, DS, ES and SS alike.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +14,7 @@ inline constexpr std::uint16_t kStandardInput = 0;
 inline constexpr std::uint16_t kStandardOutput = 1;
 inline constexpr std::uint16_t kStandardError = 2;
 
-#if defined(__MSP430__)
-// The 8086 build: every request goes through the one interrupt call of the run time
+// Every request goes through the one interrupt call of the run time
 // (platform/dos/8086/run_time.asm), which takes the registers in a block and gives them back
 // there, with the carry flag.
 struct Registers {
@@ -50,54 +48,15 @@ extern "C" std::uint16_t CodeSegment();
 extern "C" void CopyFromFar(std::uint16_t segment, std::uint16_t offset, void* into,
                             std::uint16_t count);
 
+// Writes one byte into another segment.
+extern "C" void WriteFarByte(std::uint16_t segment, std::uint16_t offset, Byte value);
+
 // One byte of another segment.
 inline Byte ReadFarByte(std::uint16_t segment, std::uint16_t offset) {
   Byte value = 0;
   CopyFromFar(segment, offset, &value, 1);
   return value;
 }
-#else
-// DOS and the BIOS are 16-bit code: they need not keep the upper halves of the 32-bit
-// registers, in which the compiled code keeps its values and pointers, and some video BIOSes,
-// and so DOS's console output that goes through them, do not. A pointer with a stray upper
-// half is an address past FFFFh, which a 386 in real mode refuses. So a request saves every
-// general register around its interrupt and gives back only the 16-bit results, written into
-// the saved set: `DOS_SAVED("int $0x21", DOS_RESULT_AX)`.
-#define DOS_SAVED(request, results) "pushal\n\t" request "\n\t" results "popal"
-#define DOS_RESULT_AX "movw %%ax, 28(%%esp)\n\t"
-#define DOS_RESULT_CX "movw %%cx, 24(%%esp)\n\t"
-#define DOS_RESULT_DX "movw %%dx, 20(%%esp)\n\t"
-#define DOS_RESULT_BX "movw %%bx, 16(%%esp)\n\t"
-
-// The program's own segment.
-inline std::uint16_t CodeSegment() {
-  std::uint16_t segment = 0;
-  asm volatile("movw %%cs, %0" : "=r"(segment));
-  return segment;
-}
-
-// One byte of another segment, read through FS, which the compiled code never uses.
-inline Byte ReadFarByte(std::uint16_t segment, std::uint16_t offset) {
-  Byte value = 0;
-  asm volatile("movw %1, %%fs\n\tmovb %%fs:(%2), %0"
-               : "=q"(value)
-               : "r"(segment), "b"(offset)
-               : "memory");
-  return value;
-}
-
-// Copies `count` bytes from `segment`:`offset` to `into` in the program's segment, in one
-// string move with DS pointing at the other segment for its duration.
-inline void CopyFromFar(std::uint16_t segment, std::uint16_t offset, void* into,
-                        std::uint16_t count) {
-  auto to = static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(into) & 0xFFFF);
-  asm volatile("pushw %%ds\n\tmovw %3, %%ds\n\trep movsb\n\tpopw %%ds"
-               : "+S"(offset), "+D"(to), "+c"(count)
-               : "r"(segment)
-               : "memory");
-}
-
-#endif
 
 // The offset of a position in the program's segment, as DOS takes it in DX.
 inline std::uint16_t NearOffset(const void* position) {
@@ -108,19 +67,9 @@ inline std::uint16_t NearOffset(const void* position) {
 // when the carry flag is set; CX holds attributes where the request takes them.
 inline bool FileRequest(std::uint16_t function, std::uint16_t attributes, const Byte* path,
                         std::uint16_t& handle) {
-#if defined(__MSP430__)
   const Registers registers = DosRequest(function, 0, attributes, NearOffset(path));
   handle = registers.ax;
   return registers.carry == 0;
-#else
-  bool failed = false;
-  asm volatile(DOS_SAVED("int $0x21", DOS_RESULT_AX)
-               : "+a"(function), "=@ccc"(failed)
-               : "c"(attributes), "d"(NearOffset(path))
-               : "memory");
-  handle = function;
-  return !failed;
-#endif
 }
 
 // 3Dh, read access. Yes with the handle in `handle`; no with DOS's error code there.
@@ -140,34 +89,16 @@ inline bool CreateFile(const Byte* path, std::uint16_t& handle) {
 
 // 3Eh.
 inline void CloseHandle(std::uint16_t handle) {
-#if defined(__MSP430__)
   DosRequest(0x3E00, handle);
-#else
-  std::uint16_t function = 0x3E00;
-  asm volatile(DOS_SAVED("int $0x21", DOS_RESULT_AX)
-               : "+a"(function)
-               : "b"(handle)
-               : "cc", "memory");
-#endif
 }
 
 // A request that moves `size` bytes between a handle and the buffer at DS:DX; yes with the
 // count moved in `count`.
 inline bool TransferRequest(std::uint16_t function, std::uint16_t handle, const Byte* buffer,
                             std::uint16_t size, std::uint16_t& count) {
-#if defined(__MSP430__)
   const Registers registers = DosRequest(function, handle, size, NearOffset(buffer));
   count = registers.ax;
   return registers.carry == 0;
-#else
-  bool failed = false;
-  asm volatile(DOS_SAVED("int $0x21", DOS_RESULT_AX)
-               : "+a"(function), "=@ccc"(failed)
-               : "b"(handle), "c"(size), "d"(NearOffset(buffer))
-               : "memory");
-  count = function;
-  return !failed;
-#endif
 }
 
 // 3Fh: the count of bytes read (0 at the end of the file), or `kFailed` on failure.
@@ -188,24 +119,12 @@ inline bool WriteHandle(std::uint16_t handle, const Byte* from, std::uint16_t si
 // origin and the distance are constants, the request is a few loads of registers.
 [[gnu::always_inline]] inline bool Seek(std::uint16_t handle, Byte origin, std::uint32_t distance,
                                         std::uint32_t& position) {
-#if defined(__MSP430__)
   const Registers registers =
       DosRequest(static_cast<std::uint16_t>(0x4200 | origin), handle,
                  static_cast<std::uint16_t>(distance >> 16),
                  static_cast<std::uint16_t>(distance & 0xFFFF));
   position = static_cast<std::uint32_t>(registers.dx) << 16 | registers.ax;
   return registers.carry == 0;
-#else
-  auto result = static_cast<std::uint16_t>(0x4200 | origin);
-  auto low = static_cast<std::uint16_t>(distance & 0xFFFF);
-  bool failed = false;
-  asm volatile(DOS_SAVED("int $0x21", DOS_RESULT_AX DOS_RESULT_DX)
-               : "+a"(result), "+d"(low), "=@ccc"(failed)
-               : "b"(handle), "c"(static_cast<std::uint16_t>(distance >> 16))
-               : "memory");
-  position = static_cast<std::uint32_t>(low) << 16 | result;
-  return !failed;
-#endif
 }
 
 // Moves the file position to `position` from the start: yes when DOS took it.
@@ -217,58 +136,26 @@ inline bool SeekTo(std::uint16_t handle, std::uint32_t position) {
 // 43h, sub-function 00h: the attributes of a file or directory, or no value when there is
 // none of that name.
 inline bool GetAttributes(const Byte* path, std::uint16_t& attributes) {
-#if defined(__MSP430__)
   const Registers registers = DosRequest(0x4300, 0, 0, NearOffset(path));
   attributes = registers.cx;
   return registers.carry == 0;
-#else
-  std::uint16_t result = 0x4300;
-  bool failed = false;
-  asm volatile(DOS_SAVED("int $0x21", DOS_RESULT_AX DOS_RESULT_CX)
-               : "+a"(result), "=c"(attributes), "=@ccc"(failed)
-               : "d"(NearOffset(path))
-               : "memory");
-  return !failed;
-#endif
 }
 
 // 44h, sub-function 00h: the device information word, bit 7 set for a device.
 inline bool IsDevice(std::uint16_t handle) {
-#if defined(__MSP430__)
   const Registers registers = DosRequest(0x4400, handle);
   return registers.carry == 0 && (registers.dx & 0x80) != 0;
-#else
-  std::uint16_t result = 0x4400;
-  std::uint16_t information = 0;
-  bool failed = false;
-  asm volatile(DOS_SAVED("int $0x21", DOS_RESULT_AX DOS_RESULT_DX)
-               : "+a"(result), "=d"(information), "=@ccc"(failed)
-               : "b"(handle)
-               : "memory");
-  return !failed && (information & 0x80) != 0;
-#endif
 }
 
 // Interrupt 16h, function 00h: waits for a key and gives its character code.
 inline Byte ReadKey() {
-#if defined(__MSP430__)
   return static_cast<Byte>(Request(0x16, 0).ax & 0xFF);
-#else
-  std::uint16_t key = 0;
-  asm volatile(DOS_SAVED("int $0x16", DOS_RESULT_AX) : "+a"(key) : : "cc", "memory");
-  return static_cast<Byte>(key & 0xFF);
-#endif
 }
 
 // 4Ch: never returns.
 [[noreturn]] inline void Exit(Byte code) {
-#if defined(__MSP430__)
   DosRequest(static_cast<std::uint16_t>(0x4C00 | code));
   __builtin_unreachable();
-#else
-  asm volatile("int $0x21" : : "a"(static_cast<std::uint16_t>(0x4C00 | code)) : "memory");
-  __builtin_unreachable();
-#endif
 }
 
 }  // namespace dos

@@ -47,14 +47,6 @@ bool NamesDevice(const Byte* path) {
 
 }  // namespace
 
-// Load and execute returns with every register but CS:IP changed, the stack position
-// included, so the position is kept where CS alone reaches it. One request runs at a time.
-#if !defined(__MSP430__)
-asm(".section .bss\n"
-    "dos_exec_saved_esp: .long 0\n"
-    ".text\n");
-#endif
-
 void CopyEnvironment(std::uint16_t segment, std::array<Byte, kEnvironmentCopySize>& copy) {
   std::size_t kept = 0;
   // A program started without an environment has none to copy. The block is read as far as
@@ -80,61 +72,27 @@ DosServices::DosServices() : segment_(CodeSegment()) {
   psp_.environment = environment_.data();
 }
 
-// Each request names AX (and BX where DOS gives a result in it) as written, since DOS puts
-// its results there. The services' table keeps a copy of every request out of line in any
-// case; those called from several places are never inlined, since a call is smaller than the
-// request written out again.
+// The services' table keeps a copy of every request out of line in any case; those called
+// from several places are never inlined, since a call is smaller than the request written out
+// again.
 [[gnu::noinline]] void DosServices::DisplayOutput(Byte character) {
-#if defined(__MSP430__)
   DosRequest(0x0200, 0, 0, character);
-#else
-  std::uint16_t function = 0x0200;
-  asm volatile(DOS_SAVED("int $0x21", DOS_RESULT_AX)
-               : "+a"(function)
-               : "d"(std::uint16_t{character})
-               : "cc", "memory");
-#endif
 }
 
 void DosServices::SelectDisk(Byte drive) {
-#if defined(__MSP430__)
   DosRequest(0x0E00, 0, 0, drive);
-#else
-  std::uint16_t function = 0x0E00;
-  asm volatile(DOS_SAVED("int $0x21", DOS_RESULT_AX)
-               : "+a"(function)
-               : "d"(std::uint16_t{drive})
-               : "cc", "memory");
-#endif
 }
 
 [[gnu::noinline]] void DosServices::SetTransferAddress(Byte* area) {
-#if defined(__MSP430__)
   DosRequest(0x1A00, 0, 0, NearOffset(area));
-#else
-  std::uint16_t function = 0x1A00;
-  asm volatile(DOS_SAVED("int $0x21", DOS_RESULT_AX)
-               : "+a"(function)
-               : "d"(NearOffset(area))
-               : "cc", "memory");
-#endif
 }
 
 void DosServices::ResizeMemoryBlock(std::uint16_t segment, std::uint16_t paragraphs) {
-#if defined(__MSP430__)
   Registers registers;
   registers.ax = 0x4A00;
   registers.bx = paragraphs;
   registers.es = segment;
   DosInterrupt(0x21, &registers);
-#else
-  std::uint16_t function = 0x4A00;
-  asm volatile(DOS_SAVED("pushw %%es\n\tmovw %2, %%es\n\tint $0x21\n\tpopw %%es",
-                         DOS_RESULT_AX DOS_RESULT_BX)
-               : "+a"(function), "+b"(paragraphs)
-               : "r"(segment)
-               : "cc", "memory");
-#endif
 }
 
 bool DosServices::LoadAndExecute(const Byte* path, const toolkit::ExecParameterBlock& block) {
@@ -149,7 +107,6 @@ bool DosServices::LoadAndExecute(const Byte* path, const toolkit::ExecParameterB
   DosExecBlock dosBlock{
       environment, NearOffset(block.commandTail), segment_, NearOffset(block.firstFcb),
       segment_,    NearOffset(block.secondFcb),   segment_};
-#if defined(__MSP430__)
   // The run time's interrupt call sets the stack and the segments again after the request.
   Registers registers;
   registers.ax = 0x4B00;
@@ -157,30 +114,6 @@ bool DosServices::LoadAndExecute(const Byte* path, const toolkit::ExecParameterB
   registers.dx = NearOffset(path);
   DosInterrupt(0x21, &registers);
   const std::uint16_t failed = registers.carry;
-#else
-  std::uint16_t result = 0x4B00;
-  std::uint16_t failed = 0;
-  std::uint16_t blockOffset = NearOffset(&dosBlock);
-  // DOS may return with any of them changed, so each register the request takes is written.
-  std::uint16_t pathOffset = NearOffset(path);
-  asm volatile(
-      "pushl %%ebp\n\t"
-      "movl %%esp, %%cs:dos_exec_saved_esp\n\t"
-      "int $0x21\n\t"
-      "cli\n\t"
-      "movw %%cs, %%bx\n\t"
-      "movw %%bx, %%ss\n\t"
-      "movl %%cs:dos_exec_saved_esp, %%esp\n\t"
-      "sti\n\t"
-      "movw %%bx, %%ds\n\t"
-      "movw %%bx, %%es\n\t"
-      "popl %%ebp\n\t"
-      "sbbw %1, %1\n\t"
-      "cld"
-      : "+a"(result), "=c"(failed), "+b"(blockOffset), "+d"(pathOffset)
-      :
-      : "esi", "edi", "cc", "memory");
-#endif
   starts_.NoteRequest(failed == 0);
   return failed == 0;
 }
@@ -194,12 +127,7 @@ void DosServices::Terminate(Byte returnCode) {
 // interpreter, DOS's word is still that of an earlier child. The caller is given COMMAND's
 // "not found" instead, and standard error says why unless a refused name has said so already.
 std::uint16_t DosServices::GetReturnCode() {
-#if defined(__MSP430__)
   const std::uint16_t word = DosRequest(0x4D00).ax;
-#else
-  std::uint16_t word = 0x4D00;
-  asm volatile(DOS_SAVED("int $0x21", DOS_RESULT_AX) : "+a"(word) : : "cc", "memory");
-#endif
   const starts::FetchOutcome outcome = starts_.TakeAtFetch();
   if (outcome.nothingRan && !outcome.alreadyReported) {
     WriteError("neither the program nor the command interpreter (COMSPEC) could be started\r\n");
@@ -209,17 +137,7 @@ std::uint16_t DosServices::GetReturnCode() {
 }
 
 bool DosServices::FindFirst(const Byte* specification, Byte attributes) {
-#if defined(__MSP430__)
   return DosRequest(0x4E00, 0, attributes, NearOffset(specification)).carry == 0;
-#else
-  std::uint16_t result = 0x4E00;
-  bool failed = false;
-  asm volatile(DOS_SAVED("int $0x21", DOS_RESULT_AX)
-               : "+a"(result), "=@ccc"(failed)
-               : "c"(std::uint16_t{attributes}), "d"(NearOffset(specification))
-               : "memory");
-  return !failed;
-#endif
 }
 
 // Every name on DOS is 8.3 already: there is no shorter form.
@@ -240,61 +158,26 @@ void DosServices::ReportLimit(toolkit::Limit limit, const toolkit::Byte* head,
 }
 
 [[gnu::noinline]] bool DosServices::FindNext() {
-#if defined(__MSP430__)
   return DosRequest(0x4F00).carry == 0;
-#else
-  std::uint16_t result = 0x4F00;
-  bool failed = false;
-  asm volatile(DOS_SAVED("int $0x21", DOS_RESULT_AX) : "+a"(result), "=@ccc"(failed) : : "memory");
-  return !failed;
-#endif
 }
 
-// Some BIOSes change BP while they scroll; it is kept with the other registers.
+// Some BIOSes change BP while they scroll; the run time's interrupt call keeps it.
 [[gnu::noinline]] void DosServices::TeletypeOutput(Byte character) {
-#if defined(__MSP430__)
   Request(0x10, static_cast<std::uint16_t>(0x0E00 | character),
           static_cast<std::uint16_t>(kBiosPage << 8 | kBiosColour));
-#else
-  auto function = static_cast<std::uint16_t>(0x0E00 | character);
-  asm volatile(DOS_SAVED("int $0x10", "")
-               : "+a"(function)
-               : "b"(static_cast<std::uint16_t>(kBiosPage << 8 | kBiosColour))
-               : "cc", "memory");
-#endif
 }
 
 [[gnu::noinline]] Byte DosServices::GetVideoMode() {
-#if defined(__MSP430__)
   return static_cast<Byte>(Request(0x10, 0x0F00).ax & 0xFF);
-#else
-  std::uint16_t result = 0x0F00;
-  asm volatile(DOS_SAVED("int $0x10", DOS_RESULT_AX) : "+a"(result) : : "cc", "memory");
-  return static_cast<Byte>(result & 0xFF);
-#endif
 }
 
 void DosServices::SetVideoMode(Byte mode) {
-#if defined(__MSP430__)
   Request(0x10, mode);
-#else
-  std::uint16_t function = mode;
-  asm volatile(DOS_SAVED("int $0x10", "") : "+a"(function) : : "cc", "memory");
-#endif
 }
 
 [[gnu::noinline]] void DosServices::SetCursorPosition(Byte page, Byte row, Byte column) {
-#if defined(__MSP430__)
   Request(0x10, 0x0200, static_cast<std::uint16_t>(page << 8), 0,
           static_cast<std::uint16_t>(row << 8 | column));
-#else
-  std::uint16_t function = 0x0200;
-  asm volatile(DOS_SAVED("int $0x10", "")
-               : "+a"(function)
-               : "b"(static_cast<std::uint16_t>(page << 8)),
-                 "d"(static_cast<std::uint16_t>(row << 8 | column))
-               : "cc", "memory");
-#endif
 }
 
 toolkit::MemoryLayout DosServices::Layout() const {

@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
-# Real DOS. The four programs on the machines they cannot run on, each in a start of its own:
-# an 8086 and a 286, whose processor lacks the 386's registers, and DOS 1, which lacks handles.
-# Each program says so in one line on standard output and ends at once, starting nothing; on
-# DOS 1, which knows no return code, the batch sees 0. Only DOSBox-X offers these machines:
-# its cputype setting and VER SET, which makes DOS report version 1. The capture program is a
-# 386 program itself, and DOSBox-X ends itself now and then after a program whose output went
-# to a file (probe-redirect.sh), so the lines are read from the screen.
+# Real DOS. The four programs on the machine they cannot run on: DOS 1, which lacks handles.
+# Each program says so in one line on standard output and ends at once, starting nothing; DOS
+# 1 knows no return code, so the batch sees 0. Only DOSBox-X offers this machine: VER SET makes
+# its DOS report version 1. The capture program needs DOS 2 itself, and DOSBox-X ends itself
+# now and then after a program whose output went to a file (probe-redirect.sh), so the lines
+# are read from the screen.
 source "$(dirname "$0")/dosbox.sh"
 
 # C:\MARK.COM makes C:\MARK.TXT: MOV AH,3Ch; XOR CX,CX; MOV DX,10Eh; INT 21h; MOV AX,4C00h;
@@ -27,11 +26,9 @@ CASES=(
   'FI FIND.COM "Canada" A.TXT'
   'IN INCHAR.COM'
 )
-NO_386='This program needs an 80386 processor or later.'
 NO_DOS2='This program needs DOS 2.0 or later.'
 
-# One start on the machine `DOS_CPU` names, after the batch lines given; the screen is kept
-# as C:\MACHINE.SCR.
+# One start after the batch lines given; the screen is kept as C:\MACHINE.SCR.
 run_machine() {
   local machine=$1
   shift
@@ -74,10 +71,6 @@ check_machine() {
   fi
 }
 
-DOS_CPU=8086 run_machine C86
-check_machine C86 "$NO_386" 2 "an 8086"
-DOS_CPU=286 run_machine C286
-check_machine C286 "$NO_386" 2 "a 286"
 run_machine DOS1 'VER SET 1 0'
 check_machine DOS1 "$NO_DOS2" 0 "DOS 1"
 finish

@@ -65,7 +65,7 @@ grep -Eq '^Entered-date: +[0-9]{4}-[0-9]{2}-[0-9]{2}$' <<< "$lsm" && pass ||
 grep -Eq '^Platforms: +DOS' <<< "$lsm" && pass || fail "WORDHUNT.LSM: Platforms is not DOS"
 
 # The manual covers every program and the machine they need.
-for subject in $TOOLS FIND INCHAR 80386 'DOS 2.0' Limits; do
+for subject in $TOOLS FIND INCHAR 8086 'DOS 2.0' Limits; do
   grep -q "$subject" "$PACKAGE/DOC/WORDHUNT/WORDHUNT.TXT" && pass ||
     fail "the manual does not mention $subject"
 done

@@ -179,6 +179,11 @@ TEST(Translator, WritesTheDataDirectives) {
   EXPECT_NE(assembly.find("..@.str:\ndb 'a\"b;', 13, 10, 195, 0\n"), std::string::npos) << assembly;
   EXPECT_NE(assembly.find("$table:\ndw ..@BB0_2\ndw $_ZTV3Foo+4\n"), std::string::npos) << assembly;
   EXPECT_NE(assembly.find("$x:\nresb 64\n"), std::string::npos) << assembly;
+  // A name for a value stands wherever it is written, among sections of no program's.
+  EXPECT_NE(Translate("\t.section\t\".linker-options\",\"e\",@llvm_linker_options\n"
+                      ".set .Lalias, table+2\n")
+                .assembly.find("..@alias equ $table+2\n"),
+            std::string::npos);
   EXPECT_THROW(Translate("\t.section\t.init_array,\"aw\"\n\t.short\tf\n"), TranslationError);
   EXPECT_THROW(Translate("f:\n\tdadd r12, r13\n"), TranslationError);
 }

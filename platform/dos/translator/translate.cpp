@@ -1262,8 +1262,8 @@ void Directive(const Item& item, Output& out) {
     out.bss.push_back(Symbol(Trim(parts.at(0))) + ": resb " + Trim(parts.at(1)));
   } else if (name == ".set" || name == ".equ") {
     const auto parts = arguments();
-    out.Here(item.line).push_back(Symbol(Trim(parts.at(0))) + " equ " +
-                                  Expression(Trim(parts.at(1))));
+    // A name for a value, in whatever section the line stands.
+    out.data.push_back(Symbol(Trim(parts.at(0))) + " equ " + Expression(Trim(parts.at(1))));
   } else if (name == ".globl" || name == ".type" || name == ".size" || name == ".file" ||
              name == ".ident" || name == ".addrsig" || name == ".addrsig_sym" ||
              name == ".local" || name == ".hidden" || name == ".weak") {

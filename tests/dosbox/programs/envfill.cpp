@@ -20,13 +20,6 @@ using toolkit::Byte;
 constexpr std::uint16_t kEnvironmentWord = 0x2C;
 constexpr char kPath[] = "PATH=C:\\DOS";
 
-void WriteFarByte(std::uint16_t segment, std::uint16_t offset, Byte value) {
-  asm volatile("pushw %%es\n\tmovw %0, %%es\n\tmovb %1, %%es:(%2)\n\tpopw %%es"
-               :
-               : "r"(segment), "q"(value), "b"(offset)
-               : "memory");
-}
-
 }  // namespace
 
 extern "C" [[gnu::used]] void DosMain() {
@@ -44,15 +37,15 @@ extern "C" [[gnu::used]] void DosMain() {
     dos::Exit(0xFC);
   const auto padding = static_cast<std::uint16_t>(size - kPathEntry - 1);
   std::uint16_t at = 0;
-  WriteFarByte(segment, at++, 'X');
-  WriteFarByte(segment, at++, '=');
-  while (at + 1 < padding) WriteFarByte(segment, at++, 'x');
-  WriteFarByte(segment, at++, 0);
-  for (const char character : kPath) WriteFarByte(segment, at++, static_cast<Byte>(character));
-  WriteFarByte(segment, at, 0);
+  dos::WriteFarByte(segment, at++, 'X');
+  dos::WriteFarByte(segment, at++, '=');
+  while (at + 1 < padding) dos::WriteFarByte(segment, at++, 'x');
+  dos::WriteFarByte(segment, at++, 0);
+  for (const char character : kPath) dos::WriteFarByte(segment, at++, static_cast<Byte>(character));
+  dos::WriteFarByte(segment, at, 0);
   // The child is given a copy of the environment that this program's PSP names.
-  WriteFarByte(dos::CodeSegment(), kEnvironmentWord, static_cast<Byte>(segment & 0xFF));
-  WriteFarByte(dos::CodeSegment(), kEnvironmentWord + 1, static_cast<Byte>(segment >> 8));
+  dos::WriteFarByte(dos::CodeSegment(), kEnvironmentWord, static_cast<Byte>(segment & 0xFF));
+  dos::WriteFarByte(dos::CodeSegment(), kEnvironmentWord + 1, static_cast<Byte>(segment >> 8));
 
   const bool started = test_programs::RunChild(services, command);
   test_programs::EndAfterChild(services, started);

@@ -4,25 +4,25 @@
 
 #include <cstdint>
 
+#include "platform/dos/dos_calls.h"
+
 namespace test_programs {
 
 // 48h: yes with the new block's segment in `segment`; no with the largest free block's size
 // there.
 inline bool Allocate(std::uint16_t paragraphs, std::uint16_t& segment) {
-  std::uint16_t result = 0x4800;
-  bool failed = false;
-  asm volatile("int $0x21" : "+a"(result), "+b"(paragraphs), "=@ccc"(failed) : : "memory");
-  segment = failed ? paragraphs : result;
+  const dos::Registers registers = dos::DosRequest(0x4800, paragraphs);
+  const bool failed = registers.carry != 0;
+  segment = failed ? registers.bx : registers.ax;
   return !failed;
 }
 
 // 49h.
 inline void Free(std::uint16_t segment) {
-  std::uint16_t function = 0x4900;
-  asm volatile("pushw %%es\n\tmovw %1, %%es\n\tint $0x21\n\tpopw %%es"
-               : "+a"(function)
-               : "r"(segment)
-               : "cc", "memory");
+  dos::Registers registers;
+  registers.ax = 0x4900;
+  registers.es = segment;
+  dos::DosInterrupt(0x21, &registers);
 }
 
 }  // namespace test_programs
