@@ -139,7 +139,8 @@ PATH=$host_path
 hundred=$data/hundred
 if [[ ! -d $hundred ]]; then
   mkdir -p "$hundred.part"
-  (cd "$data/small" && cp $(ls | head -n 100) "$hundred.part/")
+  small_files=("$data"/small/*)
+  cp "${small_files[@]:0:100}" "$hundred.part/"
   mv "$hundred.part" "$hundred"
 fi
 cd "$hundred"
