@@ -220,7 +220,22 @@ if(BUILD_TESTING)
                 bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/dosbox/${script}.sh ${CMAKE_BINARY_DIR} dosbox-x)
     endforeach()
   endforeach()
-  # Only DOSBox-X offers DOS 1.
+  # A machine of the first PCs' time, an 8086 with 256 KiB; and DOS 2.0 and 3.3, which DOSBox-X
+  # reports after VER SET.
+  foreach(script tellexit find wordhunt table memory package operations)
+    add_test(NAME dosbox-x-8086-256k_${script}
+      COMMAND ${CMAKE_COMMAND} -E env DOS_CPU=8086 DOS_MEMORY_KB=256
+              bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/dosbox/${script}.sh ${CMAKE_BINARY_DIR} dosbox-x)
+  endforeach()
+  foreach(version "2 0" "3 30")
+    string(REPLACE " " "." number ${version})
+    foreach(script tellexit find wordhunt table)
+      add_test(NAME dosbox-x-dos${number}_${script}
+        COMMAND ${CMAKE_COMMAND} -E env "DOS_VERSION=${version}"
+                bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/dosbox/${script}.sh ${CMAKE_BINARY_DIR} dosbox-x)
+    endforeach()
+  endforeach()
+  # Only DOSBox-X offers DOS 1, and a machine of 16 KiB.
   add_test(NAME dosbox-x_machines
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/dosbox/machines.sh ${CMAKE_BINARY_DIR} dosbox-x)
   add_test(NAME dosbox_instructions

@@ -39,12 +39,27 @@ batch() {
   BATCH+=("$@")
 }
 
+# C:\TEST\MACHINE.COM writes what the machine reports of itself to C:\MACHINE.BIN: the memory
+# in KiB that the BIOS gives (int 12h), then the DOS version (int 21h, 30h: major, minor).
+# MOV AH,30h; INT 21h; MOV [12Ch],AX; INT 12h; MOV [12Ah],AX; MOV AH,3Ch; XOR CX,CX;
+# MOV DX,12Eh; INT 21h; MOV BX,AX; MOV AH,40h; MOV CX,4; MOV DX,12Ah; INT 21h; MOV AH,3Eh;
+# INT 21h; MOV AX,4C00h; INT 21h; DW 0,0; "C:\MACHINE.BIN",0.
+printf '\xb4\x30\xcd\x21\xa3\x2c\x01\xcd\x12\xa3\x2a\x01\xb4\x3c\x31\xc9\xba\x2e\x01\xcd\x21\x89\xc3\xb4\x40\xb9\x04\x00\xba\x2a\x01\xcd\x21\xb4\x3e\xcd\x21\xb8\x00\x4c\xcd\x21\x00\x00\x00\x00C:\\MACHINE.BIN\x00' \
+  > "$DRIVE_C/TEST/MACHINE.COM"
+
 # Runs the batch once under the kernel `DOS_KERNEL`, C: and A: mounted, and waits at most
 # `DOS_TIME_LIMIT` seconds: a program that hangs DOS fails the scenarios that follow it, not
 # the run. `DOS_SETTINGS` holds further lines of the [dosbox] section (DOSBox-X's machine).
+# On DOSBox-X, `DOS_MEMORY_KB` gives the machine that much memory (its memsizekb, which takes
+# effect only with memsize=0) and `DOS_VERSION` ("2 0") makes its DOS report that version
+# (VER SET); the run checks that each took effect.
 run_dosbox() {
+  local first=()
+  [ -n "${DOS_VERSION:-}" ] && first+=("VER SET $DOS_VERSION")
+  [ -n "${DOS_MEMORY_KB:-}${DOS_VERSION:-}" ] && first+=('C:\TEST\MACHINE.COM')
   {
     printf '@ECHO OFF\r\n'
+    [ ${#first[@]} -eq 0 ] || printf '%s\r\n' "${first[@]}"
     printf '%s\r\n' "${BATCH[@]}"
     # The emulators of the package only see the batch end by this file.
     printf 'ECHO end> C:\\DOSBOX.END\r\n'
@@ -52,11 +67,13 @@ run_dosbox() {
     printf 'EXIT\r\n'
   } > "$DRIVE_C/RUN.BAT"
   rm -f "$DRIVE_C/DOSBOX.END"
+  local memory='memsize=4'
+  [ -n "${DOS_MEMORY_KB:-}" ] && memory=$(printf 'memsize=0\nmemsizekb=%s' "$DOS_MEMORY_KB")
   cat > "$DRIVE_C/DOSBOX.CNF" <<CONF
 [sdl]
 output=surface
 [dosbox]
-memsize=4
+$memory
 ${DOS_SETTINGS:-}
 [cpu]
 core=normal
@@ -84,6 +101,19 @@ CONF
     tail -5 "$DOS_HOME/DOSBOX.LOG"
   fi
   echo "$DOS_KERNEL ran for $((SECONDS - started)) s"
+  if [ -n "${DOS_MEMORY_KB:-}${DOS_VERSION:-}" ]; then
+    local reported
+    reported=($(od -An -tu2 -N2 "$DRIVE_C/MACHINE.BIN" 2>/dev/null) \
+      $(od -An -tu1 -j2 "$DRIVE_C/MACHINE.BIN" 2>/dev/null))
+    if [ -n "${DOS_MEMORY_KB:-}" ]; then
+      [ "${reported[0]:-}" = "$DOS_MEMORY_KB" ] && pass ||
+        fail "the machine has ${reported[0]:-no} KiB, not $DOS_MEMORY_KB"
+    fi
+    if [ -n "${DOS_VERSION:-}" ]; then
+      [ "${reported[1]:-} ${reported[2]:-}" = "$DOS_VERSION" ] && pass ||
+        fail "DOS reports version ${reported[1]:-?} ${reported[2]:-?}, not $DOS_VERSION"
+    fi
+  fi
 }
 
 pass() {

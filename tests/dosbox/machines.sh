@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Real DOS. The four programs on the machine they cannot run on: DOS 1, which lacks handles.
-# Each program says so in one line on standard output and ends at once, starting nothing; DOS
-# 1 knows no return code, so the batch sees 0. Only DOSBox-X offers this machine: VER SET makes
-# its DOS report version 1. The capture program needs DOS 2 itself, and DOSBox-X ends itself
+# Real DOS. The programs on the machines they cannot run on: DOS 1, which lacks handles, and an
+# 8086 with 16 KiB, where DOS loads each file into a block smaller than the program needs. Each
+# program says so in one line and ends at once, starting nothing: on DOS 1 on standard output,
+# and DOS 1 knows no return code, so the batch sees 0; short of memory on standard error, with
+# 2. Only DOSBox-X offers these machines: VER SET makes its DOS report version 1, memsizekb
+# sets its memory. The capture program needs DOS 2 and memory itself, and DOSBox-X ends itself
 # now and then after a program whose output went to a file (probe-redirect.sh), so the lines
-# are read from the screen.
+# are read from the screen. (DOSBox-X starts DOS with as little as 4 KiB, into which DOS loads
+# none of the files.)
 source "$(dirname "$0")/dosbox.sh"
 
 # C:\MARK.COM makes C:\MARK.TXT: MOV AH,3Ch; XOR CX,CX; MOV DX,10Eh; INT 21h; MOV AX,4C00h;
@@ -19,7 +22,8 @@ printf 'Canada\r\n' > "$DRIVE_C/A.TXT"
 printf '\xb4\x3c\x31\xc9\xba\x32\x01\xcd\x21\x89\xc3\x1e\xb8\x00\xb8\x8e\xd8\x31\xf6\xbf\x40\x01\xb9\xd0\x07\xac\x46\xaa\xe2\xfb\x1f\xb4\x40\xb9\xd0\x07\xba\x40\x01\xcd\x21\xb4\x3e\xcd\x21\xb8\x00\x4c\xcd\x21C:\\SCREEN.TXT\x00' \
   > "$DRIVE_C/SCREEN.COM"
 
-# Each case: its name, the program and its tail.
+# Each case: its name, the program and its tail. INCHAR needs little enough memory to run in
+# 16 KiB, where it would wait for a key.
 CASES=(
   'WH WORDHUNT.COM Canada in A.TXT'
   'TE TELLEXIT.COM MARK'
@@ -73,4 +77,7 @@ check_machine() {
 
 run_machine DOS1 'VER SET 1 0'
 check_machine DOS1 "$NO_DOS2" 0 "DOS 1"
+CASES=("${CASES[@]:0:3}")
+DOS_CPU=8086 DOS_MEMORY_KB=16 run_machine SHORT
+check_machine SHORT 'Insufficient memory' 2 "an 8086 with 16 KiB"
 finish
