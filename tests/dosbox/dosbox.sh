@@ -49,7 +49,8 @@ printf '\xb4\x30\xcd\x21\xa3\x2c\x01\xcd\x12\xa3\x2a\x01\xb4\x3c\x31\xc9\xba\x2e
 
 # Runs the batch once under the kernel `DOS_KERNEL`, C: and A: mounted, and waits at most
 # `DOS_TIME_LIMIT` seconds: a program that hangs DOS fails the scenarios that follow it, not
-# the run. `DOS_SETTINGS` holds further lines of the [dosbox] section (DOSBox-X's machine).
+# the run. `DOS_SETTINGS` holds further lines of the [dosbox] section (DOSBox-X's machine),
+# `DOS_CYCLES` the processor's speed (cycles, `max` unless given).
 # On DOSBox-X, `DOS_MEMORY_KB` gives the machine that much memory (its memsizekb, which takes
 # effect only with memsize=0) and `DOS_VERSION` ("2 0") makes its DOS report that version
 # (VER SET); the run checks that each took effect.
@@ -77,7 +78,7 @@ $memory
 ${DOS_SETTINGS:-}
 [cpu]
 core=normal
-cycles=max
+cycles=${DOS_CYCLES:-max}
 ${DOS_CPU:+cputype=$DOS_CPU}
 [mixer]
 nosound=true
