@@ -17,6 +17,8 @@ class DosTrace {
   DosTrace& operator=(const DosTrace&) = delete;
 
   bool IsOn() const { return descriptor_ >= 0; }
+  // The open trace file, or -1 when nothing is traced.
+  int Descriptor() const { return descriptor_; }
   // Appends the line and its line feed in one write under the file's lock, so the lines of
   // nested tools that share the file stay whole and in order. A write that fails or stalls
   // ends the trace with one warning, and the tool's work goes on: a pipe whose reader went

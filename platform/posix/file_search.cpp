@@ -321,12 +321,18 @@ void FileSearch::StartReadAhead(const Snapshot& snapshot) {
     StopReadAhead();
     return;
   }
-  OutputFile output;
-  struct stat status {};
-  if (fstat(STDOUT_FILENO, &status) == 0 && S_ISREG(status.st_mode)) {
-    output = {true, status.st_dev, status.st_ino};
+  // The files that the run writes are left to their turn, so that FIND reads each as it stands
+  // then, wherever it lies.
+  std::vector<FileIdentity> own;
+  const int trace = trace_ != nullptr ? trace_->Descriptor() : -1;
+  for (const int descriptor : {STDOUT_FILENO, STDERR_FILENO, trace}) {
+    struct stat status {};
+    if (descriptor >= 0 && fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+      own.push_back({status.st_dev, status.st_ino});
+    }
   }
-  readAhead_->Begin(matches.directory.get(), matches.listing, matches.entries, 1, workers, output);
+  readAhead_->Begin(matches.directory.get(), matches.listing, matches.entries, 1, workers,
+                    std::move(own));
   readAheadStamp_ = snapshot.stamp;
   held_->tellWord = [reader = readAhead_.get()](std::string_view word) { reader->SearchFor(word); };
 }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/dos_search/search_record.h"
+#include "platform/posix/dos_trace.h"
 #include "platform/posix/held_file.h"
 #include "platform/posix/host_directory.h"
 #include "platform/posix/read_ahead.h"
@@ -66,8 +67,12 @@ class FileSearch {
   void HoldDeliveredFiles(HeldFile& held) { held_ = &held; }
   // From now on, while files are held, the files of the latest search are read ahead of their
   // delivery on up to `mostWorkers` threads (see ReadAhead), as many as the machine's cores
-  // allow, and a small one is held as its bytes instead.
-  void ReadFilesAhead(unsigned mostWorkers) { mostWorkers_ = mostWorkers; }
+  // allow, and a small one is held as its bytes instead; never standard output, standard error
+  // or the file that `trace` writes to.
+  void ReadFilesAhead(unsigned mostWorkers, const DosTrace& trace) {
+    mostWorkers_ = mostWorkers;
+    trace_ = &trace;
+  }
 
   // The DOS time and date of the last modification time turned into them.
   struct StampMemo {
@@ -135,6 +140,7 @@ class FileSearch {
   std::unique_ptr<ReadAhead> readAhead_;
   std::uint32_t readAheadStamp_ = 0;
   unsigned mostWorkers_ = 0;
+  const DosTrace* trace_ = nullptr;
   StampMemo stamps_;
 };
 

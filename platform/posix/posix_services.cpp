@@ -109,7 +109,7 @@ PosixServices::PosixServices(std::string_view tailText, std::string environmentB
       toolName_(std::move(toolName)) {
   TakeHandedDownNames(directories_);
   search_.HoldDeliveredFiles(builtins_.heldFile);
-  search_.ReadFilesAhead(kReadAheadWorkers);
+  search_.ReadFilesAhead(kReadAheadWorkers, trace_);
   auto& bytes = psp_.bytes;
   std::copy(std::begin(kInt20), std::end(kInt20), bytes.begin());
   const std::size_t length = std::min(tailText.size(), kLongestCommandTail);

@@ -1,9 +1,58 @@
 // POSIX only. Reading the files of a directory search ahead of their turn, on worker threads.
+//
+// The hand-off between the consumer (the thread that runs the search) and the workers.
+//
+// One mutex, lock_, guards every field that more than one thread uses: the phase, the places
+// next_ and at_, holding_, awaited_, waitingFor_, the held and freed counts, the word, and each
+// slot's state. A slot's file and bytes are written and read outside the lock, by one thread at
+// a time, the one that the slot's state and the places make its owner; ownership changes hands
+// only under the lock, whose release and next acquisition order the owner's writes before the
+// next owner's reads. The lock does all the ordering: the one atomic, a slot's state, is an
+// atomic only so that the consumer may spin on it without the lock before it sleeps, as a hint
+// (relaxed loads, paired with the stores made under the lock); it then takes the lock and
+// decides by what it reads there.
+//
+// Places. next_ is the first place that no thread has claimed, at_ the consumer's; always
+// at_ <= next_. The place p uses slot p % files, which place p - files used before it.
+//
+// A worker, under the lock, waits on room_ until the reader stops, every place is claimed, or
+// it may claim next_ (MayClaim: next_ is the consumer's place; or it lies within the window's
+// files past at_ and either the bytes held are below the window's bytes or it is at most the
+// place the consumer awaits). It claims next_ (next_ += 1) and takes the word told so far,
+// unlocks, reads the file into the slot, which is its own until it publishes, and searches it;
+// locks and publishes: sets the slot's state (read, or left to its turn), adds the bytes to
+// the held ones, and when the consumer sleeps on that place (waitingFor_), wakes it (filled_).
+// A worker claims p only when p < at_ + files, so the consumer has passed p - files and
+// emptied the slot: no two places use a slot at once.
+//
+// The consumer, under the lock, settles each place from at_ up to the one it asks for: one
+// that no worker has claimed (next_ == at_) it claims itself and leaves to its turn; one that a
+// worker has claimed and not published it waits for: it wakes the workers waiting for room,
+// unlocks and spins a little while the slot's state reads empty, locks, sets waitingFor_ and
+// waits on filled_ until the slot's state is set. A place passed over,
+// and the one it held before, it releases: it empties the slot, lets its bytes go and moves
+// at_ on. It wakes the workers waiting for room (room_) once it has let go of a quarter of the
+// window's files or bytes since it last woke them, whenever it is about to wait, and at Await.
+//
+// No wake is lost: every wait is a condition variable's wait for a condition of fields written
+// under the lock, checked under the lock before each sleep and after each wake, and every write
+// that can make such a condition true is made under the lock and followed by a notify of the
+// variable that waits for it: a publish of the place the consumer sleeps on (filled_); Begin,
+// the stop, room let go and a place awaited (room_, every waiter). Room let go between two
+// batches wakes nobody at once, which only delays reading ahead: the consumer never waits for
+// a place that no worker has claimed.
+//
+// No wait lasts for ever: the consumer waits only for a place that a worker has claimed, and
+// that worker reads one regular file, opened without waiting, and publishes it without waiting
+// for anything. Workers wait only for room, which the consumer makes; the consumer never waits
+// for room, so no wait is part of a cycle. Await grants room up to its place, which lies within
+// the window's files, and wakes the workers; they claim in order, and at least one works once
+// any reads (the first thread started always does), so one claims the place. The stop wakes
+// every worker, and each finishes at most the file it holds.
 #include "platform/posix/read_ahead.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,21 +68,13 @@ namespace {
 
 // A worker for every so many files of the search, up to the threads the reader has.
 constexpr std::size_t kFilesPerWorker = 16;
-// Workers waiting for room are woken once the consumer has freed a quarter of the window, not
-// at every file it takes, and whenever the consumer is about to wait itself: a core woken from
-// idle may take a millisecond to run, about as long as the consumer takes for the rest of the
-// window. The consumer wakes one worker and that worker the others, so that the consumer's
-// thread pays for one wake.
-constexpr std::size_t kWakeBatch = ReadAhead::kMostFilesAhead / 4;
+// Workers waiting for room are woken once the consumer has let go of a quarter of the window's
+// files or bytes, not at every file it takes, and whenever it is about to wait itself: a core
+// woken from idle may take a millisecond to run, about as long as the consumer takes for the
+// rest of the window.
+constexpr std::size_t kWakeParts = 4;
 // About 60 microseconds of spinning, several times a worker's time for one file.
 constexpr unsigned kSpins = 2048;
-// The consumer tells the workers of its position at least this often, and of the bytes it let go
-// once they come to this many: a worker may wait for room a little longer than it must, never
-// read further ahead than the window.
-constexpr std::size_t kPublishEvery = 32;
-constexpr std::size_t kReleaseBatch = 256 * 1024;
-// The consumer asks for the lines of the slot this many files ahead before it needs them.
-constexpr std::size_t kSlotsPrefetched = 4;
 
 // Tells the core that this thread spins.
 inline void Relax() {
@@ -66,16 +107,20 @@ constexpr bool kCheckedForRaces = __has_feature(thread_sanitizer);
 constexpr bool kCheckedForRaces = false;
 #endif
 
-bool IsOutput(const struct stat& status, const OutputFile& output) {
-  return output.regular && status.st_dev == output.device && status.st_ino == output.inode;
+bool IsOwn(const struct stat& status, const std::vector<FileIdentity>& own) {
+  return std::any_of(own.begin(), own.end(), [&status](const FileIdentity& file) {
+    return status.st_dev == file.device && status.st_ino == file.inode;
+  });
 }
 
 }  // namespace
 
-ReadAhead::ReadAhead(unsigned workers)
-    : slots_(std::make_unique<Slot[]>(kMostFilesAhead)),
-      block_(std::make_unique_for_overwrite<char[]>(kMostFilesAhead * kPiece)),
-      mostThreads_(workers) {
+ReadAhead::ReadAhead(unsigned workers, Window window, Pause pause)
+    : window_(window),
+      pause_(std::move(pause)),
+      mostThreads_(workers),
+      slots_(window_.files),
+      block_(std::make_unique_for_overwrite<char[]>(window_.files * kPiece)) {
   if (workers == 0) return;
   others_.reserve(workers - 1);
   // Fewer threads than asked for only means less reading ahead; with none, the consumer opens
@@ -84,33 +129,39 @@ ReadAhead::ReadAhead(unsigned workers)
 }
 
 ReadAhead::~ReadAhead() {
-  // A worker that waits for room sees the stop once woken.
-  phase_.store(Phase::kStopping);
-  WakeWorkers(true);
-  phase_.notify_all();
+  {
+    const std::lock_guard guard(lock_);
+    phase_ = Phase::kStopping;
+  }
+  room_.notify_all();
   if (started_) pthread_join(first_, nullptr);
   for (const pthread_t other : others_) pthread_join(other, nullptr);
 }
 
 void ReadAhead::Begin(int directory, std::shared_ptr<const Listing> listing,
                       std::span<const std::uint32_t> order, std::size_t first, unsigned workers,
-                      const OutputFile& output) {
-  directory_ = directory;
-  listing_ = std::move(listing);
-  order_ = order;
-  output_ = output;
-  reading_ = started_ ? workers : 0;
-  next_.store(first, std::memory_order_relaxed);
-  taken_.store(first, std::memory_order_relaxed);
-  at_ = first;
-  phase_.store(Phase::kReading, std::memory_order_release);
-  // This thread pays for one wake; the thread woken wakes the others.
-  phase_.notify_one();
+                      std::vector<FileIdentity> own) {
+  {
+    const std::lock_guard guard(lock_);
+    directory_ = directory;
+    listing_ = std::move(listing);
+    order_ = order;
+    own_ = std::move(own);
+    reading_ = started_ ? workers : 0;
+    next_ = first;
+    at_ = first;
+    phase_ = Phase::kReading;
+  }
+  room_.notify_all();
 }
 
 void* ReadAhead::RunThread(void* reader) {
   ReadAhead& self = *static_cast<ReadAhead*>(reader);
-  const unsigned number = self.numbers_.fetch_add(1, std::memory_order_relaxed);
+  unsigned number = 0;
+  {
+    const std::lock_guard guard(self.lock_);
+    number = self.numbers_++;
+  }
   if (number == 0) self.StartOthers();
   self.Run(number);
   return nullptr;
@@ -118,8 +169,10 @@ void* ReadAhead::RunThread(void* reader) {
 
 void ReadAhead::StartOthers() {
   for (unsigned number = 1; number < mostThreads_; ++number) {
-    const Phase phase = phase_.load(std::memory_order_acquire);
-    if (phase == Phase::kStopping || (phase == Phase::kReading && number >= reading_)) break;
+    {
+      const std::lock_guard guard(lock_);
+      if (phase_ == Phase::kStopping || (phase_ == Phase::kReading && number >= reading_)) break;
+    }
     if (!StartThread(others_.emplace_back(), &ReadAhead::RunThread, this)) {
       others_.pop_back();
       break;
@@ -128,129 +181,10 @@ void ReadAhead::StartOthers() {
 }
 
 void ReadAhead::Run(unsigned number) {
-  Phase phase = phase_.load(std::memory_order_acquire);
-  if (phase == Phase::kStarting) {
-    do {
-      phase_.wait(Phase::kStarting, std::memory_order_acquire);
-      phase = phase_.load(std::memory_order_acquire);
-    } while (phase == Phase::kStarting);
-    phase_.notify_all();
-  }
-  if (phase == Phase::kReading && number < reading_) Work();
-}
-
-unsigned ReadAhead::WorkersFor(std::size_t files) const {
-  if (files < 2) return 0;
-  const std::size_t wanted = (files + kFilesPerWorker - 1) / kFilesPerWorker;
-  return static_cast<unsigned>(std::min<std::size_t>(mostThreads_, wanted));
-}
-
-const ReadFile* ReadAhead::Take(std::size_t index) {
-  if (reading_ == 0 || index >= order_.size() || index < at_ || (index == at_ && holding_)) {
-    return nullptr;
-  }
-  if (holding_) {
-    Clear(SlotOf(at_++));
-    holding_ = false;
-  }
-  for (;; ++at_) {
-    if (at_ % kWakeBatch == 0) {
-      WakeWorkers(false);
-    } else if (at_ % kPublishEvery == 0 || released_ >= kReleaseBatch) {
-      Publish();
-    }
-    Slot* slot = Settle(at_);
-    if (at_ == index) {
-      holding_ = true;
-      const Slot& ahead = SlotOf(at_ + kSlotsPrefetched);
-      for (std::size_t line = 0; line < sizeof(Slot); line += kLine) {
-        __builtin_prefetch(reinterpret_cast<const char*>(&ahead) + line);
-      }
-      if (slot == nullptr || slot->state.load(std::memory_order_relaxed) != SlotState::kRead) {
-        return nullptr;
-      }
-      return &slot->file;
-    }
-    if (slot != nullptr) Clear(*slot);
-  }
-}
-
-void ReadAhead::Publish() {
-  taken_.store(at_, std::memory_order_release);
-  if (released_ != 0) heldBytes_.fetch_sub(std::exchange(released_, 0), std::memory_order_relaxed);
-}
-
-void ReadAhead::SearchFor(std::string_view word) {
-  const SoughtWord* current = word_.load(std::memory_order_relaxed);
-  if (word.empty() || (current != nullptr && current->word == word)) return;
-  auto sought = std::make_unique<SoughtWord>();
-  sought->word = word;
-  sought->pattern = PrepareWord(sought->word);
-  word_.store(sought.get(), std::memory_order_release);
-  words_.push_back(std::move(sought));
-}
-
-void ReadAhead::Await(std::size_t index) {
-  Slot& slot = SlotOf(index);
-  if (reading_ == 0 || index >= order_.size() || index < at_ || (index == at_ && holding_) ||
-      slot.state.load(std::memory_order_acquire) != SlotState::kEmpty) {
-    return;
-  }
-  // The worker that takes this place may wait for room: the consumer's place always has it,
-  // once the workers know where the consumer is.
-  WakeWorkers(true);
-  // The worker is most likely in the middle of the file: a short spin keeps this thread's core
-  // from going idle, and waking it again costs far more than the spin.
-  for (unsigned spin = 0; spin < kSpins; ++spin) {
-    if (slot.state.load(std::memory_order_acquire) != SlotState::kEmpty) return;
-    Relax();
-  }
-  do {
-    slot.state.wait(SlotState::kEmpty, std::memory_order_acquire);
-  } while (slot.state.load(std::memory_order_acquire) == SlotState::kEmpty);
-}
-
-ReadAhead::Slot* ReadAhead::Settle(std::size_t index) {
-  Slot& slot = SlotOf(index);
-  if (slot.state.load(std::memory_order_acquire) == SlotState::kEmpty) {
-    std::size_t untaken = index;
-    if (next_.compare_exchange_strong(untaken, index + 1)) return nullptr;
-    Await(index);
-  }
-  return &slot;
-}
-
-void ReadAhead::WakeWorkers(bool all) {
-  Publish();
-  room_.fetch_add(1);
-  if (all) {
-    room_.notify_all();
-  } else {
-    room_.notify_one();
-  }
-}
-
-void ReadAhead::WaitForRoom(std::size_t index) {
-  // The count is read before the position, so that a wake after the look is not missed.
-  std::uint32_t seen = room_.load();
-  // A reader that stops has no room to give: the bytes that the consumer holds may fill the
-  // window, and no Take frees them.
-  while (phase_.load() != Phase::kStopping && !RoomFor(index, taken_.load())) {
-    room_.wait(seen);
-    const std::uint32_t now = room_.load();
-    // The first worker woken wakes the others, whether or not it found room.
-    if (now != seen) room_.notify_all();
-    seen = now;
-  }
-}
-
-void ReadAhead::Clear(Slot& slot) {
-  if (slot.state.load(std::memory_order_relaxed) == SlotState::kRead) released_ += slot.file.size;
-  slot.large.reset();
-  slot.state.store(SlotState::kEmpty, std::memory_order_relaxed);
-}
-
-void ReadAhead::Work() {
+  std::unique_lock guard(lock_);
+  room_.wait(guard, [this] { return phase_ != Phase::kStarting; });
+  if (phase_ != Phase::kReading || number >= reading_) return;
+  guard.unlock();
   // A copy of the program's table of descriptors for the worker alone: opening and closing a
   // file then locks no table that the other threads use, which many threads reading small
   // files otherwise queue on. The copy holds what the program had open when the worker
@@ -259,25 +193,156 @@ void ReadAhead::Work() {
   // ThreadSanitizer knows one table for the whole program and would take the worker's numbers
   // for the program's, so a build checked by it shares the table.
   if (!kCheckedForRaces) unshare(CLONE_FILES);
+  guard.lock();
+  Work(guard);
+}
+
+unsigned ReadAhead::WorkersFor(std::size_t files) const {
+  if (files < 2) return 0;
+  const std::size_t wanted = (files + kFilesPerWorker - 1) / kFilesPerWorker;
+  return static_cast<unsigned>(std::min<std::size_t>(mostThreads_, wanted));
+}
+
+ReadAhead::SlotState ReadAhead::StateOf(const Slot& slot) {
+  return slot.state.load(std::memory_order_relaxed);
+}
+
+bool ReadAhead::MayClaim(std::size_t index) const {
+  if (index == at_) return true;
+  if (index >= at_ + window_.files) return false;
+  return heldBytes_ < window_.bytes || (awaited_ != kNone && index <= awaited_);
+}
+
+void ReadAhead::Work(std::unique_lock<std::mutex>& guard) {
   for (;;) {
-    const std::size_t index = next_.fetch_add(1);
-    if (index >= order_.size()) return;
-    WaitForRoom(index);
-    if (phase_.load() == Phase::kStopping) return;
+    room_.wait(guard, [this] {
+      return phase_ == Phase::kStopping || next_ >= order_.size() || MayClaim(next_);
+    });
+    if (phase_ == Phase::kStopping || next_ >= order_.size()) return;
+    const std::size_t index = next_++;
+    const SoughtWord* sought = word_;
     Slot& slot = SlotOf(index);
+    guard.unlock();
+    PauseAt(HandOffStep::kWorkerClaimed);
     const bool read = ReadWhole(index, slot);
     ReadFile& file = slot.file;
-    file.searchedFor = nullptr;
-    if (read) {
-      heldBytes_.fetch_add(file.size, std::memory_order_relaxed);
-      if (const SoughtWord* sought = word_.load(std::memory_order_acquire); sought != nullptr) {
-        file.searchedFor = sought;
-        file.wordFound = FindWord(sought->pattern, file.bytes, file.size) != file.size;
-      }
+    file.searchedFor = read ? sought : nullptr;
+    if (file.searchedFor != nullptr) {
+      file.wordFound = FindWord(sought->pattern, file.bytes, file.size) != file.size;
     }
-    slot.state.store(read ? SlotState::kRead : SlotState::kLeft, std::memory_order_release);
-    slot.state.notify_one();
+    PauseAt(HandOffStep::kWorkerRead);
+    guard.lock();
+    slot.state.store(read ? SlotState::kRead : SlotState::kLeft, std::memory_order_relaxed);
+    if (read) heldBytes_ += file.size;
+    if (waitingFor_ == index) filled_.notify_one();
+    if (pause_) {
+      guard.unlock();
+      PauseAt(HandOffStep::kWorkerPublished);
+      guard.lock();
+    }
   }
+}
+
+const ReadFile* ReadAhead::Take(std::size_t index) {
+  PauseAt(HandOffStep::kConsumerTakes);
+  // A large file's bytes are let go after the lock, where no other thread waits for them.
+  std::unique_ptr<char[]> dropped;
+  std::unique_lock guard(lock_);
+  if (reading_ == 0 || index >= order_.size() || index < at_ || (index == at_ && holding_)) {
+    return nullptr;
+  }
+  if (holding_) {
+    Release(SlotOf(at_++), dropped);
+    holding_ = false;
+  }
+  for (;;) {
+    SettleConsumerPlace(guard);
+    if (at_ == index) break;
+    Release(SlotOf(at_++), dropped);
+  }
+  holding_ = true;
+  if (awaited_ != kNone && awaited_ <= at_) awaited_ = kNone;
+  WakeWorkersIfDue(false);
+  const Slot& slot = SlotOf(at_);
+  const ReadFile* file = StateOf(slot) == SlotState::kRead ? &slot.file : nullptr;
+  guard.unlock();
+  PauseAt(HandOffStep::kConsumerTook);
+  return file;
+}
+
+void ReadAhead::SettleConsumerPlace(std::unique_lock<std::mutex>& guard) {
+  Slot& slot = SlotOf(at_);
+  if (StateOf(slot) != SlotState::kEmpty) return;
+  // A place that no worker has claimed yet the consumer takes itself: the workers are then busy
+  // with the files before it or not awake yet, and opening the file at its turn is sooner than
+  // waiting for one to be woken.
+  if (next_ == at_) {
+    ++next_;
+    slot.state.store(SlotState::kLeft, std::memory_order_relaxed);
+    return;
+  }
+  WakeWorkersIfDue(true);
+  // The worker is most likely in the middle of the file: a short spin keeps this thread's core
+  // from going idle, and waking it again costs far more than the spin.
+  guard.unlock();
+  for (unsigned spin = 0; spin < kSpins; ++spin) {
+    if (StateOf(slot) != SlotState::kEmpty) break;
+    Relax();
+  }
+  guard.lock();
+  waitingFor_ = at_;
+  filled_.wait(guard, [&slot] { return StateOf(slot) != SlotState::kEmpty; });
+  waitingFor_ = kNone;
+}
+
+void ReadAhead::Release(Slot& slot, std::unique_ptr<char[]>& dropped) {
+  if (StateOf(slot) == SlotState::kRead) {
+    heldBytes_ -= slot.file.size;
+    freedBytes_ += slot.file.size;
+  }
+  ++freedFiles_;
+  dropped = std::move(slot.large);
+  slot.state.store(SlotState::kEmpty, std::memory_order_relaxed);
+}
+
+void ReadAhead::WakeWorkersIfDue(bool now) {
+  if (freedFiles_ == 0 && freedBytes_ == 0) return;
+  const bool due =
+      now || freedFiles_ * kWakeParts >= window_.files || freedBytes_ * kWakeParts >= window_.bytes;
+  if (!due) return;
+  freedFiles_ = 0;
+  freedBytes_ = 0;
+  room_.notify_all();
+}
+
+void ReadAhead::Await(std::size_t index) {
+  PauseAt(HandOffStep::kConsumerAwaits);
+  std::unique_lock guard(lock_);
+  if (reading_ == 0 || index >= order_.size() || index < at_ || (index == at_ && holding_) ||
+      index >= at_ + window_.files) {
+    return;
+  }
+  Slot& slot = SlotOf(index);
+  // Its slot is empty until the place is published: the place before it that used the slot
+  // lies behind the consumer, which emptied it in passing.
+  if (StateOf(slot) != SlotState::kEmpty) return;
+  if (awaited_ == kNone || awaited_ < index) awaited_ = index;
+  room_.notify_all();
+  waitingFor_ = index;
+  filled_.wait(guard, [&slot] { return StateOf(slot) != SlotState::kEmpty; });
+  waitingFor_ = kNone;
+}
+
+void ReadAhead::SearchFor(std::string_view word) {
+  if (word.empty() || (!words_.empty() && words_.back()->word == word)) return;
+  auto sought = std::make_unique<SoughtWord>();
+  sought->word = word;
+  sought->pattern = PrepareWord(sought->word);
+  {
+    const std::lock_guard guard(lock_);
+    word_ = sought.get();
+  }
+  words_.push_back(std::move(sought));
 }
 
 // The listing is not changed while a search holds it (a new reading of the directory makes a
@@ -288,7 +353,7 @@ bool ReadAhead::ReadWhole(std::size_t index, Slot& slot) const {
   const int fd = openat(directory_, entry.hostName.c_str(), kSearchedFileFlags);
   if (fd < 0) return false;
   struct stat& status = slot.file.status;
-  bool whole = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && !IsOutput(status, output_) &&
+  bool whole = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && !IsOwn(status, own_) &&
                status.st_size <= kLargestFile;
   if (whole) {
     // One byte more than the size, so that a file that grew since its status shows it.

@@ -2,11 +2,12 @@
 // so that opening and reading the next files overlaps with searching and printing this one.
 //
 // The workers take the files in the search's order, every one of them, and read each small
-// regular file whole, within a window: at most kMostFilesAhead files and about kMostBytesAhead
-// bytes ahead of the file whose turn it is. The consumer takes the files in the same order,
-// waiting for a file's worker when it must; one that was not read whole (it could not be opened
-// or read, is no regular file, is larger than kLargestFile, grew while it was read, or is the
-// file that standard output writes to) is left to be opened at its turn, as without workers.
+// regular file whole, within a window of files and bytes ahead of the file whose turn it is.
+// The consumer takes the files in the same order, waiting for a file's worker when it must; one
+// that was not read whole (it could not be opened or read, is no regular file, is larger than
+// kLargestFile, grew while it was read, or is a file that the run itself writes: standard
+// output, standard error, the trace) is left to be opened at its turn, as without workers. The
+// hand-off between the consumer and the workers is written down in read_ahead.cpp.
 #pragma once
 
 #include <pthread.h>
@@ -14,10 +15,12 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <optional>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,23 +47,40 @@ struct ReadFile {
   bool wordFound = false;
 };
 
-// The file that standard output writes to, which is never read ahead.
-struct OutputFile {
-  bool regular = false;
+// A file by its device and inode: one that the run writes, which is never read ahead.
+struct FileIdentity {
   dev_t device = 0;
   ino_t inode = 0;
 };
 
+// The points of the hand-off at which a test may hold a thread up, to try other orders of it.
+enum class HandOffStep : std::uint8_t {
+  kWorkerClaimed,    // a worker has claimed a place and not yet read its file
+  kWorkerRead,       // a worker has read the file and not yet published it
+  kWorkerPublished,  // a worker has published a file and not yet looked for the next place
+  kConsumerTakes,    // the consumer is about to take a place
+  kConsumerTook,     // the consumer has taken a place
+  kConsumerAwaits,   // the consumer is about to await a place
+};
+
+// How far the workers may read ahead of the consumer: at most `files` places past its own,
+// while the bytes held are fewer than `bytes`.
+struct ReadAheadWindow {
+  std::size_t files = 1024;
+  std::size_t bytes = 4 * 1024 * 1024;
+};
+
 class ReadAhead {
  public:
-  static constexpr std::size_t kMostFilesAhead = 1024;
-  static constexpr std::size_t kMostBytesAhead = 4 * 1024 * 1024;
   static constexpr off_t kLargestFile = 128 * 1024;
+  using Window = ReadAheadWindow;
+  using Pause = std::function<void(HandOffStep)>;
 
   // Starts up to `workers` threads, which wait for Begin. The caller's thread starts one and
   // that one the others, so that their start overlaps with what the caller does meanwhile,
-  // such as reading the directory.
-  explicit ReadAhead(unsigned workers);
+  // such as reading the directory. `pause`, when given, is called by each thread at each step
+  // of the hand-off, never while it holds the reader's lock.
+  explicit ReadAhead(unsigned workers, Window window = {}, Pause pause = {});
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
@@ -68,23 +88,25 @@ class ReadAhead {
   // Sets `workers` of the threads to read (the others end, and no more are started), in the
   // open directory `directory`, the listing's entries that `order` names, from position `first`
   // of `order` on; the directory stays open and the order unchanged while the reader lives.
-  // Only entries that the listing shows as regular files are read. Called once; until then
-  // nothing is read ahead.
+  // Only entries that the listing shows as regular files are read, and none of the files in
+  // `own` (the files the run writes). Called once; until then nothing is read ahead.
   void Begin(int directory, std::shared_ptr<const Listing> listing,
              std::span<const std::uint32_t> order, std::size_t first, unsigned workers,
-             const OutputFile& output);
+             std::vector<FileIdentity> own);
 
   // The file at position `index` of the order, once its worker is done with it; null when it
   // was not read whole. It stays until the next Take. Positions are taken in increasing order:
-  // one passed over is dropped, and one already passed gives null.
+  // one passed over is dropped, and one already passed gives null. Waits only for a worker that
+  // is reading one of these files.
   const ReadFile* Take(std::size_t index);
 
   // Waits until a worker is done with the file at position `index` without taking it, so that
-  // Take gives it as read rather than leave it to its turn. The position must lie within the
-  // window: before the one last taken plus kMostFilesAhead.
+  // Take gives it as read rather than leave it to its turn; the workers may read past the
+  // window's bytes up to it. Returns at once for a position outside the window (before the
+  // consumer's or at least the window's files past it), or when nothing is read ahead.
   void Await(std::size_t index);
 
-  // From now on the workers also look for `word` (not empty) in each file they read, so that
+  // From now on the workers also look for `word` (not empty) in each file they claim, so that
   // a file that holds it nowhere need not be searched again.
   void SearchFor(std::string_view word);
 
@@ -93,88 +115,76 @@ class ReadAhead {
   unsigned WorkersFor(std::size_t files) const;
 
  private:
-  // Waits and wakes go straight to the futex of a 32-bit atomic: on a wider or narrower one the
-  // C++ library shares one futex between unrelated atomics and wakes every waiter on it.
-  enum class SlotState : std::uint32_t { kEmpty, kRead, kLeft };
-  // What one thread writes often lies in cache lines of its own, so that the other threads'
-  // lines are not taken from them at each write.
-  static constexpr std::size_t kLine = 64;
-  struct alignas(kLine) Slot {
+  enum class SlotState : std::uint8_t { kEmpty, kRead, kLeft };
+  struct Slot {
+    // Written under the lock only. Read under the lock, where it decides; and read without it
+    // by the consumer's spin alone, as a hint of when to take the lock and look (relaxed: it
+    // carries no data, the lock orders the slot's file).
     std::atomic<SlotState> state{SlotState::kEmpty};
     ReadFile file;  // its bytes lie in the slot's piece of the block, or in `large`
     std::unique_ptr<char[]> large;
   };
-
-  // What the reader is doing; the threads wait on it until Begin.
-  enum class Phase : std::uint32_t { kStarting, kReading, kStopping };
+  enum class Phase : std::uint8_t { kStarting, kReading, kStopping };
+  static constexpr std::size_t kNone = SIZE_MAX;
 
   // A thread's start: the first one started starts the others, then works as they do.
   static void* RunThread(void* reader);
   void StartOthers();
   // One thread's run: waits for Begin, then reads when `number` is among the workers asked for.
   void Run(unsigned number);
-  void Work();
+  void Work(std::unique_lock<std::mutex>& guard);
   // Reads the file at `index` whole into its slot; false when it is left to its turn.
   bool ReadWhole(std::size_t index, Slot& slot) const;
-  Slot& SlotOf(std::size_t index) { return slots_[index % kMostFilesAhead]; }
-  char* PieceOf(std::size_t index) const { return block_.get() + index % kMostFilesAhead * kPiece; }
-  // Lets the workers that wait for room look again, once they can see all the room there is.
-  void WakeWorkers(bool all);
-  // Tells the workers where the consumer is and which bytes it let go.
-  void Publish();
-  // Waits until the file at `index` is within room, or the reader stops.
-  void WaitForRoom(std::size_t index);
-  // Waits until the worker that took the place `index` is done with it and gives its slot. A
-  // place that no worker has taken yet the consumer takes itself, and gets no slot: the workers
-  // are then busy with the files before it or not awake yet, and opening the file at its turn
-  // is sooner than waiting for one to be woken.
-  Slot* Settle(std::size_t index);
-  void Clear(Slot& slot);
-  // May a worker read the file at `index` while the consumer is at `taken`? Always the file the
-  // consumer waits for; others within the window, while the bytes held leave room.
-  bool RoomFor(std::size_t index, std::size_t taken) const {
-    return index == taken || (index < taken + kMostFilesAhead &&
-                              heldBytes_.load(std::memory_order_relaxed) < kMostBytesAhead);
+  Slot& SlotOf(std::size_t index) { return slots_[index % window_.files]; }
+  char* PieceOf(std::size_t index) const { return block_.get() + index % window_.files * kPiece; }
+  static SlotState StateOf(const Slot& slot);
+  // The protocol's steps; each is called with the lock held.
+  bool MayClaim(std::size_t index) const;
+  void SettleConsumerPlace(std::unique_lock<std::mutex>& guard);
+  void Release(Slot& slot, std::unique_ptr<char[]>& dropped);
+  void WakeWorkersIfDue(bool now);
+  void PauseAt(HandOffStep step) const {
+    if (pause_) pause_(step);
   }
 
-  // Set by Begin before the phase turns to reading, and not changed after.
-  int directory_ = -1;
-  std::shared_ptr<const Listing> listing_;
-  std::span<const std::uint32_t> order_;
-  OutputFile output_;
-  unsigned reading_ = 0;  // how many threads read
-
-  std::unique_ptr<Slot[]> slots_;
+  const Window window_;
+  const Pause pause_;
+  const unsigned mostThreads_;
+  std::vector<Slot> slots_;
   // A piece for each slot, in which a file of less than kPiece bytes is read. Taken as one block
   // when the reader starts, so that the workers ask the allocator for nothing at their first
   // files: a thread's first allocation sets up a memory pool of its own, and many threads doing
   // so at once queue on the address space for milliseconds. Only the pages read into count.
   static constexpr std::size_t kPiece = 16 * 1024;
   std::unique_ptr<char[]> block_;
-  alignas(kLine) std::atomic<std::size_t> next_{0};  // the next position that a worker takes
-  // The position whose file the consumer holds or waits for.
-  alignas(kLine) std::atomic<std::size_t> taken_{0};
-  // Counts the consumer's wakes; a worker that waits for room waits for it to change.
-  std::atomic<std::uint32_t> room_{0};
-  alignas(kLine) std::atomic<std::size_t> heldBytes_{0};
-  // Read by every worker at every file, and seldom written.
-  alignas(kLine) std::atomic<Phase> phase_{Phase::kStarting};
+
+  // Everything below is guarded by lock_, except where said; see the protocol in the source.
+  mutable std::mutex lock_;
+  std::condition_variable room_;    // workers wait on it: for Begin, for room, for the stop
+  std::condition_variable filled_;  // the consumer waits on it for the place it needs
+  Phase phase_ = Phase::kStarting;
+  // Set by Begin, and not changed after.
+  int directory_ = -1;
+  std::shared_ptr<const Listing> listing_;
+  std::span<const std::uint32_t> order_;
+  std::vector<FileIdentity> own_;
+  unsigned reading_ = 0;            // how many threads read
+  std::size_t next_ = 0;            // the next place that a worker claims
+  std::size_t at_ = 0;              // the place whose file the consumer holds or waits for
+  bool holding_ = false;            // the consumer holds the file at at_
+  std::size_t awaited_ = kNone;     // the place the consumer awaits ahead, which has room
+  std::size_t waitingFor_ = kNone;  // the place the consumer sleeps on
+  std::size_t heldBytes_ = 0;
+  std::size_t freedFiles_ = 0;  // files and bytes let go since the workers were last woken
+  std::size_t freedBytes_ = 0;
   // The words told, kept while the reader lives, since a file read may still point at one.
   std::vector<std::unique_ptr<SoughtWord>> words_;
-  std::atomic<const SoughtWord*> word_{nullptr};
-  const unsigned mostThreads_;
-  std::atomic<unsigned> numbers_{0};  // gives each thread its number as it starts
-  bool started_ = false;
+  const SoughtWord* word_ = nullptr;
+  bool started_ = false;  // only the constructor and the destructor use it
+  unsigned numbers_ = 0;  // gives each thread its number as it starts
   pthread_t first_{};
   // The threads that the first one started, which only it changes until it is joined.
   std::vector<pthread_t> others_;
-  // The consumer's own, written at every file: its position, which it tells the workers through
-  // taken_ only every so many files and before it waits or wakes them, since each store takes
-  // the line from every worker that reads it; the bytes it let go and has not told of yet, for
-  // the same reason; and whether it holds the file at its position.
-  alignas(kLine) std::size_t at_ = 0;
-  std::size_t released_ = 0;
-  bool holding_ = false;
 };
 
 }  // namespace posix
