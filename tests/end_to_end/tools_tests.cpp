@@ -937,5 +937,59 @@ TEST(ReadingAhead, ManyCoresPrintWhatOneCorePrints) {
   EXPECT_EQ(traces.Read("many"), traces.Read("one"));
 }
 
+// The files that the run itself writes, standard output, standard error and the trace, are
+// searched as they stand at their turn, as on one core, wherever they lie: never read ahead
+// while they are still being written. The links to /proc/self/mem give error lines, and the
+// word is in them, in the trace's lines and in the other files.
+TEST(ReadingAhead, TheFilesTheRunWritesAreSearchedAsTheyStandAtTheirTurn) {
+  TemporaryFolder folder;
+  for (int i = 1000; i < 1300; ++i) {
+    const std::string name = "F" + std::to_string(i) + ".TXT";
+    if (i % 3 == 0) {
+      folder.Link("/proc/self/mem", name);
+    } else {
+      folder.Write(name, "TXT in " + std::to_string(i) + "\n");
+    }
+  }
+  std::map<std::string, std::string> environment = PlainEnvironment();
+  environment["DOSTRACE"] = "MTRACE.TXT";
+  const auto run = [&] {
+    RunTool("/bin/sh",
+            {"-c", "rm -f OUT ZERR.TXT MTRACE.TXT; exec " + kWordhunt + " TXT > OUT 2> ZERR.TXT"},
+            folder.Path(), environment);
+    return folder.Read("OUT");
+  };
+  const auto section = [](const std::string& output, const std::string& name) {
+    const std::string header = "---------- " + name + "\n";
+    const std::size_t start = output.find(header);
+    if (start == std::string::npos) return std::string();
+    const std::size_t end = output.find("---------- ", start + header.size());
+    return output.substr(start + header.size(), end - start - header.size());
+  };
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (std::size_t cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &all)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const std::string single = run();
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  EXPECT_GT(CountLines(section(single, "ZERR.TXT"), "FIND: "), 0) << single;
+  EXPECT_GT(CountLines(section(single, "MTRACE.TXT"), "find-next"), 0) << single;
+  EXPECT_NE(folder.Read("ZERR.TXT").find("FIND: OUT: is the file the output goes to"),
+            std::string::npos);
+  for (int repeat = 0; repeat < 3; ++repeat) {
+    const std::string many = run();
+    EXPECT_EQ(section(many, "ZERR.TXT"), section(single, "ZERR.TXT"));
+    EXPECT_EQ(section(many, "MTRACE.TXT"), section(single, "MTRACE.TXT"));
+    EXPECT_EQ(many, single);
+  }
+}
+
 }  // namespace
 }  // namespace end_to_end
