@@ -22,14 +22,14 @@ printf 'Canada\r\n' > "$DRIVE_C/A.TXT"
 printf '\xb4\x3c\x31\xc9\xba\x32\x01\xcd\x21\x89\xc3\x1e\xb8\x00\xb8\x8e\xd8\x31\xf6\xbf\x40\x01\xb9\xd0\x07\xac\x46\xaa\xe2\xfb\x1f\xb4\x40\xb9\xd0\x07\xba\x40\x01\xcd\x21\xb4\x3e\xcd\x21\xb8\x00\x4c\xcd\x21C:\\SCREEN.TXT\x00' \
   > "$DRIVE_C/SCREEN.COM"
 
-# Each case: its name, the program and its tail. INCHAR needs little enough memory to run in
-# 16 KiB, where it would wait for a key.
-CASES=(
-  'WH WORDHUNT.COM Canada in A.TXT'
-  'TE TELLEXIT.COM MARK'
-  'FI FIND.COM "Canada" A.TXT'
-  'IN INCHAR.COM'
-)
+# Each case: the program and its tail; the tools of the build's list, each given MARK (one that
+# ran would search for it, or start C:\MARK.COM), then FIND and INCHAR. INCHAR, last, needs
+# little enough memory to run in 16 KiB, where it would wait for a key.
+CASES=()
+for tool in $TOOLS; do
+  CASES+=("$tool.COM MARK")
+done
+CASES+=('FIND.COM "Canada" A.TXT' 'INCHAR.COM')
 NO_DOS2='This program needs DOS 2.0 or later.'
 
 # One start after the batch lines given; the screen is kept as C:\MACHINE.SCR.
@@ -37,10 +37,10 @@ run_machine() {
   local machine=$1
   shift
   BATCH=("$@")
-  for entry in "${CASES[@]}"; do
-    read -r name program tail <<< "$entry"
+  for ((i = 0; i < ${#CASES[@]}; i++)); do
+    read -r program tail <<< "${CASES[$i]}"
     batch "$program $tail"
-    batch_return_code "$machine$name"
+    batch_return_code "$machine$i"
   done
   batch 'C:\SCREEN.COM'
   run_dosbox
@@ -54,10 +54,10 @@ last_rows() {
 
 check_machine() {
   local machine=$1 text=$2 code=$3 what=$4 expected=''
-  for entry in "${CASES[@]}"; do
-    read -r name program _ <<< "$entry"
+  for ((i = 0; i < ${#CASES[@]}; i++)); do
+    read -r program _ <<< "${CASES[$i]}"
     expected+="$text"$'\n'
-    expect_return_code "$program on $what" "$machine$name" "$code"
+    expect_return_code "$program on $what" "$machine$i" "$code"
   done
   if [ ! -f "$DRIVE_C/$machine.SCR" ]; then
     fail "the screen on $what was not written"
@@ -77,7 +77,7 @@ check_machine() {
 
 run_machine DOS1 'VER SET 1 0'
 check_machine DOS1 "$NO_DOS2" 0 "DOS 1"
-CASES=("${CASES[@]:0:3}")
+CASES=("${CASES[@]:0:${#CASES[@]}-1}")
 DOS_CPU=8086 DOS_MEMORY_KB=16 run_machine SHORT
 check_machine SHORT 'Insufficient memory' 2 "an 8086 with 16 KiB"
 finish

@@ -44,9 +44,11 @@ batch 'SET COMSPEC=C:\TEST\RECORD.COM' 'TEST\CAPTURE SHELL.TXT TELLEXIT.COM HELL
 batch 'TEST\CAPTURE MARKUP.TXT TELLEXIT.COM "\#[2J\#[5;10HX"'
 batch 'SET COMSPEC=Z:\COMMAND.COM' 'TEST\CAPTURE COMMAND.TXT TELLEXIT.COM HELLO.BAT'
 # Neither the name nor the interpreter can be started: DOS's word is still an earlier
-# child's, 65 here, which TELLEXIT must not show as the name's.
-batch 'EXIT65' 'SET COMSPEC=C:\NONE.COM' 'TEST\CAPTURE NONE.TXT TELLEXIT.COM NOSUCH' \
-  'SET COMSPEC=Z:\COMMAND.COM'
+# child's, 65 here, which TELLEXIT must not show as the name's; it ends with 2, since standard
+# error named work not done.
+batch 'EXIT65' 'SET COMSPEC=C:\NONE.COM' 'TEST\CAPTURE NONE.TXT TELLEXIT.COM NOSUCH'
+batch_return_code NONE
+batch 'SET COMSPEC=Z:\COMMAND.COM'
 
 # A name that DOS resolves to a device, bare, with an extension or behind a directory, is no
 # program: DOS would load the device's bytes and run them. Each goes on to the interpreter, as
@@ -100,6 +102,7 @@ expect_bytes "tellexit HELLO.BAT through COMMAND.COM" "$DRIVE_C/COMMAND.TXT" \
 expect_bytes "the batch file's work" "$DRIVE_C/BATCH.TXT" 'ran\r\n'
 expect_bytes "tellexit of a name when nothing can be started" "$DRIVE_C/NONE.TXT" \
   "neither the program nor the command interpreter (COMSPEC) could be started\r\n$(result NOSUCH 127)"
+expect_return_code "tellexit of a name when nothing can be started" NONE 2
 RECORDS=''
 for ((i = 0; i < ${#DEVICES[@]}; i++)); do
   name=$(printf -- "${DEVICES[$i]}")
