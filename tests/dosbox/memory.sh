@@ -12,7 +12,7 @@ make_exit_program "$DRIVE_C/EXIT65.COM" 65
 
 # DOS loads a .COM file only into a block that holds its bytes and a little more: DOSBox 0.74
 # takes 32 paragraphs more, DOSBox-X about 110. These holes hold that on every kernel and the
-# child's environment, and are far below the 6 KiB (384 paragraphs) of stack alone.
+# child's environment, and are far below the 5 KiB (320 paragraphs) of stack alone.
 hole_for_file() {
   echo $(( ($(stat -c %s "$DRIVE_C/$1") + 15) / 16 + 128 ))
 }

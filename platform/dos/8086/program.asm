@@ -1,7 +1,7 @@
 ; Real DOS: one .COM program, its image loaded at 100h behind the PSP. The start-up code comes
 ; first, then the program's translated module (PROGRAM_MODULE, the file the build names), the
 ; program's own 8086 assembly where it has some (PROGRAM_OWN) and the run time. The BSS is not
-; in the file; the stack closes it, 6 KiB, its top on a paragraph boundary, which is where the
+; in the file; the stack closes it, 5 KiB, its top on a paragraph boundary, which is where the
 ; program's memory ends. PROGRAM_MAP names the file of the symbols' values; __text_end ends the
 ; code.
 bits 16
@@ -23,5 +23,5 @@ section .text
 __text_end:
 section .bss
 alignb 16
-        resb 1800h
+        resb 1400h
 __stack_top:
