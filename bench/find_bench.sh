@@ -146,6 +146,28 @@ fi
 cd "$hundred"
 row "wordhunt Canada, 100 files" "1.0x" grep "$tellexit_runs" \
   "$wordhunt" Canada -- grep -F -H Canada -- *
+# The same, one run per folder over the folders of 100 files that the larger folder's files
+# make (links to them): one shell walks the folders for either side, and grep's side lists
+# each folder through the shell's pattern, as WORDHUNT lists it itself.
+folders=$data/folders
+if [[ ! -d $folders ]]; then
+  python3 - "$data/many" "$folders.part" << 'EOF_PYTHON'
+import os, sys
+source, target = sys.argv[1:3]
+names = sorted(os.listdir(source))
+for start in range(0, len(names) - 99, 100):
+    folder = os.path.join(target, "D%04d" % (start // 100))
+    os.makedirs(folder)
+    for name in names[start:start + 100]:
+        os.link(os.path.join(source, name), os.path.join(folder, name))
+EOF_PYTHON
+  mv "$folders.part" "$folders"
+fi
+cd "$folders"
+count=$(find . -mindepth 1 -maxdepth 1 -type d | wc -l)
+row "  one per folder, $count folders" "1.0x" sorted "$(((runs + 1) / 2))" \
+  "$sh" -c 'for folder in */; do cd "$folder" && "$0" Canada; cd ..; done' "$wordhunt" -- \
+  "$sh" -c 'for folder in */; do cd "$folder" && grep -F -H Canada -- *; cd ..; done'
 
 rg=(rg -F --no-config --no-heading --no-line-number --with-filename)
 cd "$data/small"
