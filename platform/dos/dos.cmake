@@ -240,6 +240,8 @@ if(BUILD_TESTING)
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/dosbox/machines.sh ${CMAKE_BINARY_DIR} dosbox-x)
   add_test(NAME dosbox_instructions
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/dosbox/instructions.sh ${CMAKE_BINARY_DIR})
+  add_test(NAME dosbox_stack
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/dosbox/stack.sh ${CMAKE_BINARY_DIR})
   add_test(NAME dosbox_sizes
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/dosbox/sizes.sh ${CMAKE_BINARY_DIR})
 endif()

@@ -188,6 +188,24 @@ TEST(Translator, WritesTheDataDirectives) {
   EXPECT_THROW(Translate("f:\n\tdadd r12, r13\n"), TranslationError);
 }
 
+TEST(Translator, FindsTheDeepestChainOfFrames) {
+  // f: its return address, two saved registers and 10 bytes of frame; it calls g and, through a
+  // register, whatever function the module takes the address of: h, named in a table.
+  const std::string module =
+      "f:\n\tpush r10\n\tpush r9\n\tsub #10, r1\n\tcall #g\n\tcall r12\n\tret\n"
+      "g:\n\tpush r8\n\tcall #memcpy\n\tret\n"
+      "h:\n\tsub #40, r1\n\tret\n"
+      "\t.section\t.rodata,\"a\",@progbits\ntable:\n\t.short\th\n";
+  const translator::StackUse use = translator::DeepestStack(module, "f", 16);
+  EXPECT_EQ(use.bytes, 16U + 42U);
+  EXPECT_EQ(use.chain, (std::vector<std::string>{"f", "h"}));
+  // Without h's address taken, g and the run time's memcpy are the deepest: 16 + 4 + 16.
+  EXPECT_EQ(translator::DeepestStack(module.substr(0, module.find("\t.section")), "f", 16).bytes,
+            36U);
+  EXPECT_THROW(translator::DeepestStack("f:\n\tcall #g\n\tret\ng:\n\tcall #f\n\tret\n", "f", 16),
+               TranslationError);
+}
+
 TEST(Translator, CountsEachRegistersUses) {
   const auto uses = translator::CountRegisterUse(
       "f:\n\tmov 2(r10), r12\n\tmov.b @r10+, r13\n\tadd r12, r12\n");

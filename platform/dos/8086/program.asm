@@ -3,7 +3,7 @@
 ; program's own 8086 assembly where it has some (PROGRAM_OWN) and the run time. The BSS is not
 ; in the file; the stack closes it, 5 KiB, its top on a paragraph boundary, which is where the
 ; program's memory ends. PROGRAM_MAP names the file of the symbols' values; __text_end ends the
-; code.
+; code, __stack_bottom and __stack_top bound the stack.
 bits 16
 cpu 8086
 org 100h
@@ -23,5 +23,6 @@ section .text
 __text_end:
 section .bss
 alignb 16
+__stack_bottom:
         resb 1400h
 __stack_top:

@@ -1368,6 +1368,99 @@ std::map<int, RegisterUse> CountRegisterUse(const std::string& msp430) {
   return uses;
 }
 
+namespace {
+
+// One function's own stack and what it calls.
+struct Frame {
+  std::size_t bytes = 2;  // the return address
+  std::set<std::string> calls;
+  bool callsThroughRegister = false;
+};
+
+struct CallGraph {
+  std::map<std::string, Frame> frames;
+  std::set<std::string> addressTaken;
+};
+
+CallGraph GraphOf(const std::string& msp430) {
+  CallGraph graph;
+  Frame* frame = nullptr;
+  for (const Item& item : Parse(msp430)) {
+    if (item.kind == Item::Label && item.text.rfind(".L", 0) != 0) {
+      frame = &graph.frames[item.text];
+      continue;
+    }
+    // A name in data or in an immediate operand may be called through a register.
+    auto noteNames = [&](const std::string& text) {
+      for (std::size_t at = 0; at < text.size();) {
+        if (!NameStart(text[at])) {
+          ++at;
+          continue;
+        }
+        std::size_t end = at;
+        while (end < text.size() && NamePart(text[end])) ++end;
+        graph.addressTaken.insert(text.substr(at, end - at));
+        at = end;
+      }
+    };
+    if (item.kind == Item::Directive) {
+      if (item.text.rfind(".short", 0) == 0 || item.text.rfind(".long", 0) == 0)
+        noteNames(item.text.substr(6));
+      continue;
+    }
+    if (item.kind != Item::Code || frame == nullptr) continue;
+    const Instruction& in = item.instruction;
+    if (in.mnemonic == "push") frame->bytes += 2;
+    if (in.mnemonic == "sub" && in.operands.size() == 2 && in.operands[0].mode == Mode::Immediate &&
+        in.operands[1].mode == Mode::Register && in.operands[1].reg == 1)
+      frame->bytes += static_cast<std::size_t>(std::stoul(in.operands[0].value));
+    if (in.mnemonic == "call") {
+      if (in.operands.at(0).mode == Mode::Immediate) {
+        frame->calls.insert(in.operands[0].value);
+      } else {
+        frame->callsThroughRegister = true;
+      }
+    } else {
+      for (const Operand& operand : in.operands)
+        if (operand.mode == Mode::Immediate) noteNames(operand.value);
+    }
+  }
+  return graph;
+}
+
+StackUse Deepest(const CallGraph& graph, const std::string& function, std::size_t outside,
+                 std::vector<std::string>& active, std::map<std::string, StackUse>& known) {
+  if (auto found = known.find(function); found != known.end()) return found->second;
+  auto frame = graph.frames.find(function);
+  if (frame == graph.frames.end()) return {outside, {function}};
+  if (std::find(active.begin(), active.end(), function) != active.end())
+    throw TranslationError(0, "a chain of calls through " + function + " calls it again");
+  active.push_back(function);
+  std::set<std::string> callees = frame->second.calls;
+  if (frame->second.callsThroughRegister)
+    for (const auto& [name, other] : graph.frames)
+      if (graph.addressTaken.count(name) != 0) callees.insert(name);
+  StackUse deepest;
+  for (const std::string& callee : callees) {
+    StackUse use = Deepest(graph, callee, outside, active, known);
+    if (use.bytes > deepest.bytes) deepest = use;
+  }
+  active.pop_back();
+  deepest.bytes += frame->second.bytes;
+  deepest.chain.insert(deepest.chain.begin(), function);
+  known[function] = deepest;
+  return deepest;
+}
+
+}  // namespace
+
+StackUse DeepestStack(const std::string& msp430, const std::string& entry, std::size_t outside) {
+  const CallGraph graph = GraphOf(msp430);
+  std::vector<std::string> active;
+  std::map<std::string, StackUse> known;
+  return Deepest(graph, entry, outside, active, known);
+}
+
 std::set<std::size_t> JumpsOnLines(const std::string& assembly, const std::set<std::size_t>& lines) {
   std::set<std::size_t> jumps;
   std::istringstream text(assembly);

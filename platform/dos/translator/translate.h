@@ -47,6 +47,17 @@ struct RegisterUse {
 };
 std::map<int, RegisterUse> CountRegisterUse(const std::string& msp430);
 
+// The most stack that a call of `entry` takes: along every chain of calls from it, the return
+// addresses, the registers each function pushes and the frame it makes, added up. A call
+// through a register may reach any function whose address the module takes; a call out of
+// the module, the run time's, is given `outside` bytes. A chain that calls itself again has
+// no bound, and is refused.
+struct StackUse {
+  std::size_t bytes = 0;
+  std::vector<std::string> chain;  // the functions of the deepest chain, `entry` first
+};
+StackUse DeepestStack(const std::string& msp430, const std::string& entry, std::size_t outside);
+
 // The conditional jump of each line that nasm refused as out of range, read from the marks
 // the translation writes beside each jump (`; jump N`).
 std::set<std::size_t> JumpsOnLines(const std::string& assembly, const std::set<std::size_t>& lines);

@@ -57,8 +57,20 @@ int main(int argc, char** argv) {
                   << " as an address, " << use.bytes << " in bytes\n";
       return 0;
     }
+    if (argc == 3 && std::string(argv[1]) == "--stack") {
+      // A run-time routine: its return address, the registers it saves, and an interrupt's
+      // frame and what DOS or the BIOS pushes on the caller's stack before it changes stacks.
+      constexpr std::size_t kRunTimeCall = 64;
+      const translator::StackUse use =
+          translator::DeepestStack(ReadAll(argv[2]), "DosMain", kRunTimeCall);
+      std::cout << use.bytes;
+      for (const std::string& function : use.chain) std::cout << " " << function;
+      std::cout << "\n";
+      return 0;
+    }
     if (argc != 3 && argc != 4) {
-      std::cerr << "usage: translate MODULE.s OUT.asm [NASM-ERRORS] | translate --count MODULE.s\n";
+      std::cerr << "usage: translate MODULE.s OUT.asm [NASM-ERRORS] | translate --count MODULE.s"
+                   " | translate --stack MODULE.s\n";
       return 2;
     }
     translator::Options options;
