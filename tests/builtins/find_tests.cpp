@@ -39,6 +39,14 @@ constexpr std::size_t kReadEveryFile = SIZE_MAX;
 constexpr std::size_t kEveryFileOnThreads = 0;
 constexpr std::size_t kOneThread = SIZE_MAX;
 
+// The paths that a large file takes, as map windows and the size from which threads search.
+struct LargeFilePath {
+  std::size_t mapWindow;
+  std::size_t parallelFrom;
+};
+constexpr LargeFilePath kLargeFilePaths[] = {{kMapEveryLargeFile, kOneThread},
+                                             {kReadEveryFile, kEveryFileOnThreads}};
+
 CapturedRun Find(const std::string& tail, const std::string& input = {},
                  std::size_t mapWindow = kReadEveryFile, std::size_t parallelFrom = kOneThread) {
   return RunCaptured(
@@ -125,6 +133,12 @@ TEST(FindCommandTest, PrintsTheLinesThatHoldTheWord) {
     EXPECT_EQ(run.standardError, "") << testCase.label;
     EXPECT_EQ(run.end.kind, ProcessEnd::Kind::kExited) << testCase.label;
     EXPECT_EQ(run.end.value, testCase.printed.empty() ? 1 : 0) << testCase.label;
+    // Mapped, and searched on threads as a large file is, the lines are the same.
+    for (const auto& [window, from] : kLargeFilePaths) {
+      const CapturedRun large = Find(" \"" + testCase.word + "\" " + file, {}, window, from);
+      EXPECT_EQ(large.standardOutput, run.standardOutput) << testCase.label << " " << from;
+      EXPECT_EQ(large.end.value, run.end.value) << testCase.label << " " << from;
+    }
     // Read ahead, the same bytes print the same lines; the file itself is not read again.
     folder.Write("a.txt", "other contents " + testCase.word + "\n");
     const CapturedRun held = FindHeld(testCase.word, file, testCase.contents);
@@ -337,6 +351,11 @@ TEST(FindCommandTest, AWordHoldingALineFeedIsInNoLine) {
   const CapturedRun run = Find("\"one\ntwo\" " + file);
   EXPECT_EQ(run.standardOutput, Header(file));
   EXPECT_EQ(run.end.value, 1);
+  for (const auto& [window, from] : kLargeFilePaths) {
+    const CapturedRun large = Find("\"one\ntwo\" " + file, {}, window, from);
+    EXPECT_EQ(large.standardOutput, Header(file)) << from;
+    EXPECT_EQ(large.end.value, 1) << from;
+  }
 }
 
 // Files built around the read boundary, each checked against the plain line split, read and

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -332,27 +333,52 @@ TEST(TraceFault, AReaderThatGoesAwayEndsTheTraceNotTheTool) {
   ExpectTraceGivenUpAndWorkDone(run, ResultLine("outlast", 0));
 }
 
+constexpr int kTracedFiles = 400;  // far more trace than a pipe holds
+
+struct TracedSearch {
+  ToolRun run;
+  std::string pipe;
+};
+
+// WORDHUNT over a folder of kTracedFiles files, its trace sent to a pipe that `reader`, a shell
+// command run beside it with the pipe open on descriptor 3, reads.
+TracedSearch SearchTracedThroughAPipe(const std::string& reader) {
+  TemporaryFolder folder;
+  folder.Fifo("trace.fifo");
+  for (int i = 0; i < kTracedFiles; ++i) {
+    folder.Write("F" + std::to_string(i) + ".TXT", "hello\n");
+  }
+  auto environment = PlainEnvironment();
+  environment["DOSTRACE"] = folder.HostPath("trace.fifo");
+  const std::string script = "( exec 3<>trace.fifo; : >ready; " + reader +
+                             " ) >/dev/null 2>&1 &\n"
+                             "reader=$!\n"
+                             "while [ ! -e ready ]; do sleep 0.01; done\n"
+                             "timeout 60 \"$0\" hello in '*.TXT'; status=$?\n"
+                             "kill $reader\nexit $status\n";
+  return {RunTool("/bin/sh", {"-c", script, kWordhunt}, folder.Path(), environment),
+          folder.HostPath("trace.fifo")};
+}
+
 // A reader that holds the pipe open but stops reading, as a pager does after one screen: once
 // the pipe is full the trace is given up, and WORDHUNT goes on and prints everything.
 TEST(TraceFault, AReaderThatStopsReadingEndsTheTraceAndTheOutputIsKept) {
-  TemporaryFolder folder;
-  folder.Fifo("trace.fifo");
-  constexpr int kFiles = 400;  // far more trace than a pipe holds
-  for (int i = 0; i < kFiles; ++i) folder.Write("F" + std::to_string(i) + ".TXT", "hello\n");
-  auto environment = PlainEnvironment();
-  environment["DOSTRACE"] = folder.HostPath("trace.fifo");
-  const std::string script =
-      "( exec 3<>trace.fifo; : >ready; exec sleep 30 ) >/dev/null 2>&1 &\n"
-      "reader=$!\n"
-      "while [ ! -e ready ]; do sleep 0.01; done\n"
-      "timeout 20 " +
-      kWordhunt + " hello in '*.TXT'; status=$?\n" + "kill $reader\nexit $status\n";
-  const ToolRun run = RunTool("/bin/sh", {"-c", script}, folder.Path(), environment);
+  const auto [run, pipe] = SearchTracedThroughAPipe("exec sleep 30");
   EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(CountLines(run.standardOutput, "---------- "), kFiles);
-  EXPECT_EQ(CountLines(run.standardOutput, "hello"), kFiles);
-  EXPECT_EQ(run.standardError, "DOSTRACE: no trace is written to " + folder.HostPath("trace.fifo") +
-                                   ": its reader takes no more lines\n");
+  EXPECT_EQ(CountLines(run.standardOutput, "---------- "), kTracedFiles);
+  EXPECT_EQ(CountLines(run.standardOutput, "hello"), kTracedFiles);
+  EXPECT_EQ(run.standardError,
+            "DOSTRACE: no trace is written to " + pipe + ": its reader takes no more lines\n");
+}
+
+// A reader that reads slowly but never stops keeps the trace: each wait for room in the pipe
+// is short, however long they come to in all (2 KiB every 20 ms).
+TEST(TraceFault, AReaderThatReadsSlowlyKeepsTheTrace) {
+  const auto [run, pipe] = SearchTracedThroughAPipe(
+      "while :; do dd bs=2048 count=1 status=none <&3 >/dev/null; sleep 0.02; done");
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(CountLines(run.standardOutput, "---------- "), kTracedFiles);
+  EXPECT_EQ(run.standardError, "");
 }
 
 // A trace file beyond the size limit fails its writes with SIGXFSZ, which must not end the
@@ -371,6 +397,8 @@ TEST(TraceFault, ATraceAtTheSizeLimitOrLockedByAnotherProcessIsGivenUp) {
   };
   const std::string wordhunt = kWordhunt + " hello in A.TXT";
   const std::string tellexit = kTellexit + " A:";
+  // A tool started after the trace was given up traces nothing and says nothing of it.
+  folder.Write("nested.sh", "#!/bin/sh\nexec " + tellexit + "\n", 0755);
   const std::vector<Case> cases = {
       {"ulimit -f 1; DOSTRACE=big.txt exec " + tellexit, ResultLine("A:", 0),
        "big.txt: File too large"},
@@ -378,15 +406,48 @@ TEST(TraceFault, ATraceAtTheSizeLimitOrLockedByAnotherProcessIsGivenUp) {
        "big.txt: File too large"},
       {"DOSTRACE=locked.txt exec " + tellexit, ResultLine("A:", 0),
        "locked.txt: another process keeps it locked"},
+      {"DOSTRACE=locked.txt exec " + kTellexit + " ./nested.sh",
+       ResultLine("A:", 0) + ResultLine("./nested.sh", 0),
+       "locked.txt: another process keeps it locked"},
   };
   for (const Case& c : cases) {
+    // The lock is waited for a second, not much longer.
+    const auto start = std::chrono::steady_clock::now();
     const ToolRun run = RunTool("/bin/sh", {"-c", c.script}, folder.Path(), PlainEnvironment());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.script;
     EXPECT_EQ(run.exitStatus, 0) << c.script;
     EXPECT_EQ(run.standardOutput, c.output) << c.script;
     EXPECT_EQ(run.standardError, "DOSTRACE: no trace is written to " + c.reason + "\n");
   }
   close(lockedFile);
   EXPECT_EQ(folder.Read("big.txt"), std::string(4096, 'x'));
+}
+
+// A tool holds the trace's lock only while it writes a line: another tool tracing to the same
+// file while the first waits for a reader of its output traces at once, with no warning.
+TEST(TraceFault, TheLockIsHeldOnlyWhileALineIsWritten) {
+  TemporaryFolder folder;
+  // Far more output than a pipe holds, so that the search waits for its reader.
+  for (int i = 0; i < 200; ++i) {
+    std::string lines;
+    for (int line = 0; line < 100; ++line) lines += "hello\n";
+    folder.Write("F" + std::to_string(i) + ".TXT", lines);
+  }
+  folder.Fifo("out.fifo");
+  auto environment = PlainEnvironment();
+  environment["DOSTRACE"] = folder.HostPath("trace.txt");
+  const std::string script =
+      "exec 3<>out.fifo\n"
+      "\"$0\" hello in '*.TXT' >out.fifo & search=$!\n"
+      "while [ ! -s trace.txt ]; do sleep 0.01; done; sleep 0.2\n"
+      "\"$1\" A: >result.txt 2>&1\n"
+      "cat <&3 >/dev/null & drain=$!\n"
+      "wait $search; exec 3<&-; kill $drain\n";
+  const ToolRun run =
+      RunTool("/bin/sh", {"-c", script, kWordhunt, kTellexit}, folder.Path(), environment);
+  EXPECT_EQ(folder.Read("result.txt"), ResultLine("A:", 0));
+  EXPECT_EQ(run.standardError, "");
+  EXPECT_NE(folder.Read("trace.txt").find("return-code"), std::string::npos);
 }
 
 // The README's /tmp/trace.txt, planted by another user as a link to one of this user's files.
@@ -853,6 +914,19 @@ TEST(SharedOutput, OutputAndErrorLinesKeepTheirOrderInOneFile) {
        "tellexit: neither the program nor the command interpreter (COMSPEC=) could be started\n" +
            ResultLine("nosuchprogram", 127)},
   };
+  // FIND's own error lines come between the lines of the files around them.
+  TemporaryFolder found;
+  found.Write("A.TXT", "hello from A\n");
+  found.Link("/proc/self/mem", "M.TXT");
+  found.Write("Z.TXT", "hello from Z\n");
+  const ToolRun shared = RunTool("/bin/sh", {"-c", "exec \"$0\" hello > B.OUT 2>&1", kWordhunt},
+                                 found.Path(), environment);
+  EXPECT_EQ(found.Read("B.OUT"),
+            "---------- A.TXT\nhello from A\n"
+            "FIND: B.OUT: is the file the output goes to; not searched\n"
+            "FIND: M.TXT: Input/output error\n"
+            "---------- Z.TXT\nhello from Z\n");
+  EXPECT_EQ(shared.exitStatus, 2);
   for (const Case& c : cases) {
     std::vector<std::string> arguments = {"-c", "\"$0\" \"$@\" > both.out 2>&1"};
     arguments.insert(arguments.end(), c.command.begin(), c.command.end());

@@ -36,6 +36,9 @@ TEST(ControlCharacters, EveryControlShowsAsHexAndEveryOtherCharacterAsItIs) {
       {"\xE9t\xE9", "\xE9t\xE9"},                                // Latin-1 letters, no UTF-8
       {"\xC2", "\xC2"},                                          // a cut character is no control
       {"\xE0\x9B\x80", "\xE0\\x9B\\x80"},                        // overlong: the bytes on their own
+      {"\x9F", "\\x9F"},                                         // the last C1 control
+      {"\x7F", "\\x7F"},                                         // a lone DEL
+      {"\xED\xA0\x9B", "\xED\xA0\\x9B"},  // a surrogate is no character: its bytes on their own
   };
   for (const Case& c : cases) {
     EXPECT_EQ(VisibleText(c.text), c.shown) << c.shown;
@@ -80,6 +83,11 @@ TEST(ControlCharacters, TheTeletypeShowsC1ControlsOnATerminalAsThePcsGlyphs) {
             "A\xC2\xA2"
             "2J\xC2\xA2"
             "3\xC4\x9B\xC3\xA9\xE2\x86\x90");
+  // The last C1 control, a lone DEL, and a C1 control behind the bytes of a surrogate, which
+  // is no character, show as the PC's glyphs too.
+  EXPECT_EQ(OnTerminal("\x9F"), "\xC6\x92");
+  EXPECT_EQ(OnTerminal("\x7F"), "\xE2\x8C\x82");
+  EXPECT_EQ(OnTerminal("\xED\xA0\x9B"), "\xED\xA0\xC2\xA2");
   // A character cut off at the end goes out as the byte it is.
   EXPECT_EQ(OnTerminal("A\xC3"), "A\xC3");
 }

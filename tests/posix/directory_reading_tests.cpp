@@ -1,7 +1,13 @@
 // POSIX only. Reading host directories: the names, the order and the types, on one reader and
 // on several.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <linux/magic.h>
+#include <sys/ioctl.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -53,6 +59,18 @@ std::vector<std::pair<std::string, unsigned char>> HostListing(const std::string
   return names;
 }
 
+// Does the folder lie on ext4 with its names indexed by hash, as the shared reading needs?
+bool ListsByHash(const std::string& path) {
+  const int directory = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  struct statfs system {};
+  int flags = 0;
+  const bool indexed = directory >= 0 && fstatfs(directory, &system) == 0 &&
+                       system.f_type == EXT4_SUPER_MAGIC &&
+                       ioctl(directory, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_INDEX_FL) != 0;
+  if (directory >= 0) close(directory);
+  return indexed;
+}
+
 std::vector<std::pair<std::string, unsigned char>> Names(const std::vector<NamedEntry>& entries) {
   std::vector<std::pair<std::string, unsigned char>> names;
   for (const NamedEntry& entry : entries) names.emplace_back(entry.hostName, entry.type);
@@ -89,6 +107,17 @@ TEST(DirectoryReading, EveryReaderCountGivesEachNameOnceInByteOrderWithItsType) 
   std::vector<std::pair<std::string, unsigned char>> names = Names(read->entries);
   if (!read->sorted) std::sort(names.begin(), names.end());
   EXPECT_EQ(names, expected);
+  // Where the file system lists by hash, several readers do share the reading, whose merge
+  // gives byte order even where the host's order was asked for.
+  if (ListsByHash(folder.Path())) {
+    for (unsigned readers : {2U, 15U}) {
+      const std::optional<DirectoryEntries> shared =
+          ReadDirectory(folder.Path(), EntryOrder::kHost, readers);
+      ASSERT_TRUE(shared.has_value()) << readers;
+      EXPECT_TRUE(shared->sorted) << readers;
+      EXPECT_EQ(Names(shared->entries), expected) << readers;
+    }
+  }
 }
 
 // A directory keeps its size and its index when its names go: several readers find none.

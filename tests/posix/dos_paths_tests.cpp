@@ -188,6 +188,51 @@ void DateBack(const std::string& hostPath) {
   ASSERT_EQ(utimensat(AT_FDCWD, hostPath.c_str(), times, 0), 0) << hostPath;
 }
 
+timespec SecondsAhead(std::time_t seconds) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  now.tv_sec += seconds;
+  return now;
+}
+timespec TwoSecondsAhead() {
+  return SecondsAhead(2);
+}
+timespec ThreeSecondsAhead() {
+  return SecondsAhead(3);
+}
+
+// What a lookup found missing is kept only once the directory has settled: its last change,
+// the status change as well as the modification time (which can be set back), lies more than
+// two seconds before the lookup. Kept, it is trusted only while both stay as they were.
+TEST(DirectoryCacheInUse, WhatALookupFoundMissingIsKeptOnlyOnceItsDirectoryHasSettled) {
+  // The clocks count from the second of the directory's change: a run in which the second
+  // turned between the change and the lookups is tried again.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    HostFolder folder;
+    const std::string directory = folder.MakeDirectory("d");
+    DateBack(directory);
+    struct stat status {};
+    ASSERT_EQ(stat(directory.c_str(), &status), 0);
+    DirectoryCache atTheBoundary(TwoSecondsAhead);
+    DirectoryCache beyond(ThreeSecondsAhead);
+    EXPECT_EQ(HostNameOf(atTheBoundary, folder, "d\\missing"), "");
+    EXPECT_EQ(HostNameOf(beyond, folder, "d\\missing"), "");
+    const bool keptAtTheBoundary = atTheBoundary.KnownMissing(directory, "missing");
+    const bool keptBeyond = beyond.KnownMissing(directory, "missing");
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    if (now.tv_sec != status.st_ctim.tv_sec) continue;
+    EXPECT_FALSE(keptAtTheBoundary);
+    EXPECT_TRUE(keptBeyond);
+    // A modification time set back is a change.
+    const timespec earlier[2] = {{status.st_mtim.tv_sec - 60, 0}, {status.st_mtim.tv_sec - 60, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, directory.c_str(), earlier, 0), 0);
+    EXPECT_FALSE(beyond.KnownMissing(directory, "missing"));
+    return;
+  }
+  FAIL() << "the clock's second turned in every attempt";
+}
+
 TEST(DirectoryCacheInUse, WhatALookupFoundMissingIsTrustedOnlyWhileItsDirectoryIsUnchanged) {
   HostFolder folder;
   folder.MakeDirectory("d1");

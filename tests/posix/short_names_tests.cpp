@@ -1,5 +1,6 @@
 // POSIX only. The 8.3 view of a host directory.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <set>
@@ -127,6 +128,27 @@ TEST(ShortNames, TheNumberGrowsIntoTheNameAndStaysUniqueInALargeDirectory) {
   const std::set<std::string> distinct(shown.begin(), shown.end());
   EXPECT_EQ(distinct.size(), names.size());
   for (const std::string& name : shown) EXPECT_LE(name.size(), 12U) << name;
+}
+
+// Host names with a "~" are kept from the aliases in a table sized for the names that need
+// one: sixteen of them beside one name that needs none still leave it room to look names up.
+TEST(ShortNames, ManyNamesHoldingATildeBesideFewOthersAllGetTheirNames) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= 16; ++i) names.push_back("N~" + std::to_string(i) + ".TXT");
+  names.push_back("lower.txt");
+  names.push_back("long name.txt");
+  std::sort(names.begin(), names.end());
+  EXPECT_EXIT(
+      {
+        alarm(10);
+        const std::vector<std::string> shown = ShortNames(names);
+        const std::set<std::string> distinct(shown.begin(), shown.end());
+        _exit(distinct.size() == names.size() && distinct.count("LOWER.TXT") == 1 &&
+                      distinct.count("LONGNA~1.TXT") == 1 && distinct.count("N~16.TXT") == 1
+                  ? 0
+                  : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 // Names of two stems whose aliases share their first numbers, after a host name with a "~" and
