@@ -66,7 +66,8 @@ as_grep_lines() { awk '/^---------- / { name = substr($0, 12); next } { print na
 without_header() { tail -n +2 "$1"; }
 # A search that runs on many cores, or walks a directory, lists the files in an order of its
 # own: the lines are compared sorted.
-compare_sorted() { cmp -s <(as_grep_lines "$out/ours" | sort) <(sort "$out/peer"); }
+# ripgrep, given the folder ".", names each file "./NAME".
+compare_sorted() { cmp -s <(as_grep_lines "$out/ours" | sort) <(sed 's|^\./||' "$out/peer" | sort); }
 
 # Compares the kept outputs: "same" or "DIFFER", or "-" when the peer's output is of another
 # form. The first argument names how ours is turned into the peer's form.
@@ -76,6 +77,7 @@ compare() {
     grep) if cmp -s <(as_grep_lines "$out/ours") "$out/peer"; then echo same; else echo DIFFER; fi ;;
     rg) if cmp -s <(without_header "$out/ours") "$out/peer"; then echo same; else echo DIFFER; fi ;;
     sorted) if compare_sorted; then echo same; else echo DIFFER; fi ;;
+    exact) if cmp -s "$out/ours" "$out/peer"; then echo same; else echo DIFFER; fi ;;
   esac
 }
 
@@ -90,7 +92,8 @@ row() {
   local label=$1 goal=$2 form=$3 pairs=$4
   shift 4
   local figures ours peer ratio
-  figures=$("$paired" "$pairs" "$out/ours" "$out/peer" "$@")
+  # Standard input from /dev/null: ripgrep without a path would search it when it is a pipe.
+  figures=$("$paired" "$pairs" "$out/ours" "$out/peer" "$@" < /dev/null)
   ours=($(sed -n 1p <<< "$figures"))
   peer=($(sed -n 2p <<< "$figures"))
   ratio=$(sed -n 3p <<< "$figures")
@@ -175,20 +178,72 @@ row "wordhunt Canada, $files files" "0.5x" grep "$runs" \
   "$wordhunt" Canada -- grep -F -H Canada -- *
 if command -v rg > /dev/null; then
   row "  beside rg on every core" "1.0x" sorted "$runs" \
-    "$wordhunt" Canada -- "${rg[@]}" Canada
+    "$wordhunt" Canada -- "${rg[@]}" Canada .
 fi
 cd "$data/many"
 row "wordhunt Canada, $many files" "0.5x" sorted "$(((runs + 1) / 2))" \
   "$wordhunt" Canada -- grep -r -F -H Canada
 if command -v rg > /dev/null; then
   row "  beside rg on every core" "1.0x" sorted "$(((runs + 1) / 2))" \
-    "$wordhunt" Canada -- "${rg[@]}" Canada
+    "$wordhunt" Canada -- "${rg[@]}" Canada .
 
   cd "$data"
   for word in Canada and; do
-    goal=1.0x
-    [[ $word == and ]] && goal=0.8x
+    goal=0.8x
     row "one $megabytes MiB file, \"$word\"" "$goal" rg "$runs" \
       "$wordhunt" "$word" in large.txt -- rg -j1 -F --no-config -- "$word" large.txt
   done
 fi
+
+# The file rows on 1, 2 and 4 CPUs and on every core (taskset), each beside ripgrep with as
+# many threads, or beside WORDHUNT on one CPU, where the goal is to be no slower than one CPU.
+# FIND_BENCH_HUGE (0: left out) sets the files of one more folder, searched on 2 CPUs.
+huge=${FIND_BENCH_HUGE:-0}
+cores=$(nproc)
+chunks=$data/chunks
+if [[ ! -d $chunks ]]; then
+  # 3,000 files of up to 120 KiB, cut from the large file at line ends.
+  mkdir -p "$chunks.part"
+  # cat ends on a broken pipe once head has enough.
+  { cat "$large" "$large" || :; } | head -c $((3000 * 120 * 1024)) |
+    (cd "$chunks.part" && split -C $((120 * 1024)) -d -a 4 --additional-suffix=.TXT - F)
+  mv "$chunks.part" "$chunks"
+fi
+if ((huge > 0)) && [[ ! -d $data/huge-$huge ]]; then
+  mkdir -p "$data/huge-$huge.part"
+  (cd "$data/huge-$huge.part" && seq -f 'F%07g.TXT' 0 $((huge - 1)) | xargs touch &&
+    echo "Canada here" > F0000000.TXT)
+  mv "$data/huge-$huge.part" "$data/huge-$huge"
+fi
+one=(taskset -c 0)
+for count in 1 2 4 "$cores"; do
+  ((count <= cores)) || continue
+  label="$count CPUs"
+  ((count == 1)) && label="1 CPU"
+  ((count == cores)) && label="every core"
+  # Beside ripgrep: no slower on every count, and ahead on 2 CPUs, where ripgrep's two threads
+  # both read.
+  goal=1.0x
+  ((count == 2)) && goal=0.8x
+  on=(taskset -c "0-$((count - 1))")
+  if command -v rg > /dev/null; then
+    cd "$data/small"
+    row "$files files, $label, rg -j$count" "$goal" sorted "$runs" \
+      "${on[@]}" "$wordhunt" Canada -- "${on[@]}" "${rg[@]}" -j"$count" Canada .
+    cd "$data/many"
+    row "$many files, $label, rg -j$count" "$goal" sorted "$(((runs + 1) / 2))" \
+      "${on[@]}" "$wordhunt" Canada -- "${on[@]}" "${rg[@]}" -j"$count" Canada .
+    if ((count == 2 && huge > 0)); then
+      cd "$data/huge-$huge"
+      row "$huge files, $label, rg -j$count" "1.0x" sorted 3 \
+        "${on[@]}" "$wordhunt" Canada -- "${on[@]}" "${rg[@]}" -j"$count" Canada .
+    fi
+  fi
+  ((count > 1)) || continue
+  cd "$data"
+  row "$megabytes MiB file, $label, 1 CPU" "1.0x" exact "$runs" \
+    "${on[@]}" "$wordhunt" Canada in large.txt -- "${one[@]}" "$wordhunt" Canada in large.txt
+  cd "$chunks"
+  row "3000 files of 120 KiB, $label, 1 CPU" "1.0x" exact "$runs" \
+    "${on[@]}" "$wordhunt" Canada -- "${one[@]}" "$wordhunt" Canada
+done

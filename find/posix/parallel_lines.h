@@ -17,14 +17,14 @@ struct ParallelLines {
   bool used = false;   // false: the file was left to a search on one thread
   off_t searched = 0;  // the bytes searched: every whole line from the start, when used
   bool lineFound = false;
-  std::optional<int> failure;  // errno's value when a piece could not be mapped
+  std::optional<int> failure;  // errno's value when the lines of a piece found no memory
 };
 
 // Searches the whole lines of the regular file `fd` of `size` bytes for lines that hold the
 // word (which holds no line feed) on up to `workers` threads, and hands `print` the text of
 // those lines, in order, each without a carriage return in front of its line feed. `header` is
-// printed first. Not used when the machine has one core or a line is too long to cut the file
-// at, then nothing is printed.
+// printed first. Not used when the machine has fewer than two cores to spare, the file cannot be
+// mapped, or a line is too long to cut the file at; then nothing is printed.
 ParallelLines SearchLinesInParallel(int fd, off_t size, const WordPattern& pattern,
                                     std::string_view header,
                                     const std::function<void(std::string_view)>& print);

@@ -271,9 +271,11 @@ bool FileSearch::FindFirst(DirectoryCache& directories, Byte* area, std::string_
     matches.builtins = BuiltinMatches(request);
   } else {
     // The reader's threads start while the directory is read. A search of one name has one
-    // match and reads nothing ahead, nor does a machine that has no thread to spare.
+    // match and reads nothing ahead, nor does a machine with too few threads to spare.
     if (held_ != nullptr && mostWorkers_ > 0 && HasWildcard(parts.pattern)) {
-      const unsigned workers = std::min(mostWorkers_, SpareCores());
+      const unsigned spare = SpareCores();
+      const unsigned workers =
+          spare < ReadAhead::kFewestWorkers ? 0 : std::min(mostWorkers_, spare);
       if (workers > 0) readAhead_ = std::make_unique<ReadAhead>(workers);
     }
     matches.listing = directories.ReadNamed(directory->hostPath);

@@ -245,20 +245,18 @@ void ReadAhead::Work(std::unique_lock<std::mutex>& guard) {
 
 const ReadFile* ReadAhead::Take(std::size_t index) {
   PauseAt(HandOffStep::kConsumerTakes);
-  // A large file's bytes are let go after the lock, where no other thread waits for them.
-  std::unique_ptr<char[]> dropped;
   std::unique_lock guard(lock_);
   if (reading_ == 0 || index >= order_.size() || index < at_ || (index == at_ && holding_)) {
     return nullptr;
   }
   if (holding_) {
-    Release(SlotOf(at_++), dropped);
+    Release(SlotOf(at_++));
     holding_ = false;
   }
   for (;;) {
     SettleConsumerPlace(guard);
     if (at_ == index) break;
-    Release(SlotOf(at_++), dropped);
+    Release(SlotOf(at_++));
   }
   holding_ = true;
   if (awaited_ != kNone && awaited_ <= at_) awaited_ = kNone;
@@ -295,13 +293,13 @@ void ReadAhead::SettleConsumerPlace(std::unique_lock<std::mutex>& guard) {
   waitingFor_ = kNone;
 }
 
-void ReadAhead::Release(Slot& slot, std::unique_ptr<char[]>& dropped) {
+void ReadAhead::Release(Slot& slot) {
   if (StateOf(slot) == SlotState::kRead) {
     heldBytes_ -= slot.file.size;
     freedBytes_ += slot.file.size;
   }
   ++freedFiles_;
-  dropped = std::move(slot.large);
+  if (slot.large != nullptr) spareLarge_.push_back(std::move(slot.large));
   slot.state.store(SlotState::kEmpty, std::memory_order_relaxed);
 }
 
@@ -347,7 +345,20 @@ void ReadAhead::SearchFor(std::string_view word) {
 
 // The listing is not changed while a search holds it (a new reading of the directory makes a
 // new one), so the workers read its names without a lock.
-bool ReadAhead::ReadWhole(std::size_t index, Slot& slot) const {
+std::unique_ptr<char[]> ReadAhead::LargeRoom() {
+  {
+    const std::lock_guard guard(lock_);
+    if (!spareLarge_.empty()) {
+      std::unique_ptr<char[]> room = std::move(spareLarge_.back());
+      spareLarge_.pop_back();
+      return room;
+    }
+  }
+  // Memory that runs out leaves the file to its turn.
+  return std::unique_ptr<char[]>(new (std::nothrow) char[kLargeRoom]);
+}
+
+bool ReadAhead::ReadWhole(std::size_t index, Slot& slot) {
   const NamedEntry& entry = listing_->entries[order_[index]];
   if (entry.type != DT_REG) return false;
   const int fd = openat(directory_, entry.hostName.c_str(), kSearchedFileFlags);
@@ -361,8 +372,7 @@ bool ReadAhead::ReadWhole(std::size_t index, Slot& slot) const {
     const std::size_t room = expected + 1;
     char* bytes = PieceOf(index);
     if (room > kPiece) {
-      // Memory that runs out leaves the file to its turn.
-      slot.large.reset(new (std::nothrow) char[room]);
+      slot.large = LargeRoom();
       bytes = slot.large.get();
       whole = bytes != nullptr;
     }

@@ -73,6 +73,11 @@ struct ReadAheadWindow {
 class ReadAhead {
  public:
   static constexpr off_t kLargestFile = 128 * 1024;
+  // Fewer workers do not pay: measured on 2 CPUs, one worker beside the consumer took longer
+  // than the consumer alone (10,000 files of 1 to 4 KiB 1.1 to 1.9 times, 3,000 of 120 KiB
+  // 1.4 to 1.6 times), since the consumer waits for it at nearly every file; two or more did
+  // pay (0.5 and 0.9 times on 4 CPUs).
+  static constexpr unsigned kFewestWorkers = 2;
   using Window = ReadAheadWindow;
   using Pause = std::function<void(HandOffStep)>;
 
@@ -134,14 +139,16 @@ class ReadAhead {
   void Run(unsigned number);
   void Work(std::unique_lock<std::mutex>& guard);
   // Reads the file at `index` whole into its slot; false when it is left to its turn.
-  bool ReadWhole(std::size_t index, Slot& slot) const;
+  bool ReadWhole(std::size_t index, Slot& slot);
+  // Room for a file larger than a piece, kLargeRoom bytes: one let go before, or a new one.
+  std::unique_ptr<char[]> LargeRoom();
   Slot& SlotOf(std::size_t index) { return slots_[index % window_.files]; }
   char* PieceOf(std::size_t index) const { return block_.get() + index % window_.files * kPiece; }
   static SlotState StateOf(const Slot& slot);
   // The protocol's steps; each is called with the lock held.
   bool MayClaim(std::size_t index) const;
   void SettleConsumerPlace(std::unique_lock<std::mutex>& guard);
-  void Release(Slot& slot, std::unique_ptr<char[]>& dropped);
+  void Release(Slot& slot);
   void WakeWorkersIfDue(bool now);
   void PauseAt(HandOffStep step) const {
     if (pause_) pause_(step);
@@ -157,6 +164,10 @@ class ReadAhead {
   // so at once queue on the address space for milliseconds. Only the pages read into count.
   static constexpr std::size_t kPiece = 16 * 1024;
   std::unique_ptr<char[]> block_;
+  // A file larger than a piece is read into room of one size for all, kept for the next such
+  // file once the consumer lets it go: allocated and freed anew, each would be given back to the
+  // system at its free and fault in page by page at its next use.
+  static constexpr std::size_t kLargeRoom = kLargestFile + 1;
 
   // Everything below is guarded by lock_, except where said; see the protocol in the source.
   mutable std::mutex lock_;
@@ -177,6 +188,8 @@ class ReadAhead {
   std::size_t heldBytes_ = 0;
   std::size_t freedFiles_ = 0;  // files and bytes let go since the workers were last woken
   std::size_t freedBytes_ = 0;
+  // Large rooms let go; no more than the window's bytes let be held at once, and the workers.
+  std::vector<std::unique_ptr<char[]>> spareLarge_;
   // The words told, kept while the reader lives, since a file read may still point at one.
   std::vector<std::unique_ptr<SoughtWord>> words_;
   const SoughtWord* word_ = nullptr;
