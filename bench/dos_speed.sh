@@ -7,7 +7,8 @@
 #
 # usage: bench/dos_speed.sh OTHER_BUILD [BUILD_DIR]     (default build/dos; build both first)
 # For the speed of the last 386 build beside the 8086 one: a clone of the project at commit
-# 31cc916 built with `cmake --workflow --preset dos`, its build/dos as OTHER_BUILD.
+# 31cc916 built with `cmake --preset dos && cmake --build --preset dos` (that build also needs
+# g++-multilib, which its .ci/prerequisites installs), its build/dos as OTHER_BUILD.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
