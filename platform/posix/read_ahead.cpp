@@ -18,10 +18,13 @@
 // A worker, under the lock, waits on room_ until the reader stops, every place is claimed, or
 // it may claim next_ (MayClaim: next_ is the consumer's place; or it lies within the window's
 // files past at_ and either the bytes held are below the window's bytes or it is at most the
-// place the consumer awaits). It claims next_ (next_ += 1) and takes the word told so far,
-// unlocks, reads the file into the slot, which is its own until it publishes, and searches it;
-// locks and publishes: sets the slot's state (read, or left to its turn), adds the bytes to
-// the held ones, and when the consumer sleeps on that place (waitingFor_), wakes it (filled_).
+// place the consumer awaits). It claims next_ and, when that lies kNearPlaces (or half the
+// window's files, if fewer) or more past at_, up to kClaimBatch places in all while each may
+// be claimed (next_ moves past them), and takes the word told so far; unlocks, reads each file
+// into its slot, which is its own until it publishes, and searches it; locks and publishes
+// them: sets each slot's state (read, or left to its turn), adds the bytes to the held ones,
+// and when the consumer sleeps on one of the places (waitingFor_), wakes it (filled_). The
+// bytes held may so pass the window's by what the workers read before they publish it.
 // A worker claims p only when p < at_ + files, so the consumer has passed p - files and
 // emptied the slot: no two places use a slot at once.
 //
@@ -43,12 +46,12 @@
 // a place that no worker has claimed.
 //
 // No wait lasts for ever: the consumer waits only for a place that a worker has claimed, and
-// that worker reads one regular file, opened without waiting, and publishes it without waiting
-// for anything. Workers wait only for room, which the consumer makes; the consumer never waits
-// for room, so no wait is part of a cycle. Await grants room up to its place, which lies within
-// the window's files, and wakes the workers; they claim in order, and at least one works once
-// any reads (the first thread started always does), so one claims the place. The stop wakes
-// every worker, and each finishes at most the file it holds.
+// that worker reads at most kClaimBatch regular files, each opened without waiting, and
+// publishes them without waiting for anything. Workers wait only for room, which the consumer
+// makes; the consumer never waits for room, so no wait is part of a cycle. Await grants room up to
+// its place, which lies within the window's files, and wakes the workers; they claim in order, and
+// at least one works once any reads (the first thread started always does), so one claims the
+// place. The stop wakes every worker, and each finishes at most the file it holds.
 #include "platform/posix/read_ahead.h"
 
 #include <dirent.h>
@@ -56,6 +59,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <new>
 #include <utility>
@@ -73,6 +77,10 @@ constexpr std::size_t kFilesPerWorker = 16;
 // woken from idle may take a millisecond to run, about as long as the consumer takes for the
 // rest of the window.
 constexpr std::size_t kWakeParts = 4;
+// A worker at least this many places ahead of the consumer claims up to kClaimBatch at once:
+// with one lock for every worker, single claims on every core cost the 100,000-file search a
+// fifth more time than the batches.
+constexpr std::size_t kNearPlaces = 64;
 // About 60 microseconds of spinning, several times a worker's time for one file.
 constexpr unsigned kSpins = 2048;
 
@@ -219,22 +227,38 @@ void ReadAhead::Work(std::unique_lock<std::mutex>& guard) {
       return phase_ == Phase::kStopping || next_ >= order_.size() || MayClaim(next_);
     });
     if (phase_ == Phase::kStopping || next_ >= order_.size()) return;
-    const std::size_t index = next_++;
+    // Far ahead of the consumer a worker claims a few places at once and publishes them
+    // together, so that the lock is taken once for them; near it, one, which it then publishes
+    // as soon as it is read.
+    const std::size_t first = next_;
+    const std::size_t near = std::min(kNearPlaces, window_.files / 2);
+    const std::size_t most = first - at_ < near ? 1 : kClaimBatch;
+    do {
+      ++next_;
+    } while (next_ - first < most && next_ < order_.size() && MayClaim(next_));
+    const std::size_t end = next_;
     const SoughtWord* sought = word_;
-    Slot& slot = SlotOf(index);
     guard.unlock();
-    PauseAt(HandOffStep::kWorkerClaimed);
-    const bool read = ReadWhole(index, slot);
-    ReadFile& file = slot.file;
-    file.searchedFor = read ? sought : nullptr;
-    if (file.searchedFor != nullptr) {
-      file.wordFound = FindWord(sought->pattern, file.bytes, file.size) != file.size;
+    std::array<bool, kClaimBatch> read{};
+    for (std::size_t index = first; index < end; ++index) {
+      PauseAt(HandOffStep::kWorkerClaimed);
+      Slot& slot = SlotOf(index);
+      read[index - first] = ReadWhole(index, slot);
+      ReadFile& file = slot.file;
+      file.searchedFor = read[index - first] ? sought : nullptr;
+      if (file.searchedFor != nullptr) {
+        file.wordFound = FindWord(sought->pattern, file.bytes, file.size) != file.size;
+      }
+      PauseAt(HandOffStep::kWorkerRead);
     }
-    PauseAt(HandOffStep::kWorkerRead);
     guard.lock();
-    slot.state.store(read ? SlotState::kRead : SlotState::kLeft, std::memory_order_relaxed);
-    if (read) heldBytes_ += file.size;
-    if (waitingFor_ == index) filled_.notify_one();
+    for (std::size_t index = first; index < end; ++index) {
+      Slot& slot = SlotOf(index);
+      const bool whole = read[index - first];
+      slot.state.store(whole ? SlotState::kRead : SlotState::kLeft, std::memory_order_relaxed);
+      if (whole) heldBytes_ += slot.file.size;
+    }
+    if (waitingFor_ >= first && waitingFor_ < end) filled_.notify_one();
     if (pause_) {
       guard.unlock();
       PauseAt(HandOffStep::kWorkerPublished);

@@ -130,6 +130,7 @@ class ReadAhead {
     std::unique_ptr<char[]> large;
   };
   enum class Phase : std::uint8_t { kStarting, kReading, kStopping };
+  static constexpr std::size_t kClaimBatch = 8;
   static constexpr std::size_t kNone = SIZE_MAX;
 
   // A thread's start: the first one started starts the others, then works as they do.
