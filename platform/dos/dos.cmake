@@ -205,7 +205,7 @@ file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 # DOSBox 0.74, and DOSBox-X and a newer plain DOSBox from tests/dosbox/package.json.
 if(BUILD_TESTING)
   foreach(kernel dosbox dosbox-x dosbox-wasm)
-    foreach(script tellexit find wordhunt table memory package operations)
+    foreach(script tellexit find wordhunt table memory memory_edge package operations)
       add_test(NAME ${kernel}_${script}
         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/dosbox/${script}.sh ${CMAKE_BINARY_DIR}
                 ${kernel})
@@ -214,7 +214,7 @@ if(BUILD_TESTING)
   # DOSBox-X also emulates the processors of the first PCs: every script again on an 8086 and
   # on a 286.
   foreach(processor 8086 286)
-    foreach(script tellexit find wordhunt table memory package operations)
+    foreach(script tellexit find wordhunt table memory memory_edge package operations)
       add_test(NAME dosbox-x-${processor}_${script}
         COMMAND ${CMAKE_COMMAND} -E env DOS_CPU=${processor}
                 bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/dosbox/${script}.sh ${CMAKE_BINARY_DIR} dosbox-x)
@@ -222,7 +222,7 @@ if(BUILD_TESTING)
   endforeach()
   # A machine of the first PCs' time, an 8086 with 256 KiB; and DOS 2.0 and 3.3, which DOSBox-X
   # reports after VER SET.
-  foreach(script tellexit find wordhunt table memory package operations)
+  foreach(script tellexit find wordhunt table memory memory_edge package operations)
     add_test(NAME dosbox-x-8086-256k_${script}
       COMMAND ${CMAKE_COMMAND} -E env DOS_CPU=8086 DOS_MEMORY_KB=256
               bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/dosbox/${script}.sh ${CMAKE_BINARY_DIR} dosbox-x)
