@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <latch>
@@ -58,6 +59,7 @@ struct Part {
   std::vector<char> names;
   std::vector<Record> records;
   bool complete = false;  // read to the end of its range, every position where it belongs
+  int error = 0;          // what ended a reading of the whole directory before its end
 
   std::string_view NameOf(const Record& record) const {
     return {names.data() + record.offset, record.length};
@@ -121,11 +123,13 @@ void Add(Part& part, const dirent64& found, std::uint8_t reader) {
 constexpr std::size_t kBufferBytes = 32 * 1024;
 
 // Reads the whole directory from where it stands, as the host lists it. An error ends the
-// listing where it came, as it ends a reading with readdir.
+// listing where it came, and the part keeps it, so that whoever lists the directory learns
+// that names may be missing.
 void ReadAll(int directory, Part& part) {
   std::vector<char> buffer(kBufferBytes);
   for (;;) {
     const ssize_t got = getdents64(directory, buffer.data(), buffer.size());
+    if (got < 0) part.error = errno;
     if (got <= 0) break;
     for (ssize_t at = 0; at < got;) {
       const auto* found = reinterpret_cast<const dirent64*>(buffer.data() + at);
@@ -396,9 +400,10 @@ std::optional<DirectoryEntries> ReadDirectory(const std::string& hostDirectory, 
     MergeSlice(parts, whole[0], entries);
     std::optional<std::vector<NamedEntry>> sorted = Gather(entries, whole);
     if (!sorted) throw std::bad_alloc();
-    return DirectoryEntries{std::move(*sorted), true};
+    return DirectoryEntries{std::move(*sorted), true, part.error};
   }
   DirectoryEntries read;
+  read.cutBy = parts[0].error;
   read.entries.resize(parts[0].records.size());
   for (std::size_t i = 0; i < read.entries.size(); ++i) {
     read.entries[i].hostName.assign(parts[0].NameOf(parts[0].records[i]));

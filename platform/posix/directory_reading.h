@@ -23,9 +23,11 @@ unsigned ReadersFor(off_t bytes);
 struct DirectoryEntries {
   std::vector<NamedEntry> entries;  // with the types the host lists
   bool sorted = false;              // in byte order, as asked or as several readers give them
+  int cutBy = 0;  // the error that ended the reading before the directory's end; 0: read whole
 };
 
-// The directory's entries; no value when it cannot be opened. `readers` above one share the
+// The directory's entries; no value when it cannot be opened. A reading that an error ends
+// early gives the entries read before it, with the error. `readers` above one share the
 // reading where the file system allows, and only then.
 std::optional<DirectoryEntries> ReadDirectory(const std::string& hostDirectory, EntryOrder order,
                                               unsigned readers);

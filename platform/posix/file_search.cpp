@@ -257,6 +257,7 @@ bool FileSearch::FindFirst(DirectoryCache& directories, Byte* area, std::string_
     held_->tellWord = nullptr;
   }
   readAhead_.reset();
+  listingCutBy_ = 0;
   // Until a match is found the area holds a search that find-next cannot go on with.
   std::copy(header.begin(), header.end(), area);
   PutWord(area + kSlotOffset, kNoSlot);
@@ -280,6 +281,7 @@ bool FileSearch::FindFirst(DirectoryCache& directories, Byte* area, std::string_
     }
     matches.listing = directories.ReadNamed(directory->hostPath);
     if (matches.listing == nullptr) return StopReadAhead();
+    listingCutBy_ = matches.listing->cutBy;
     matches.hostDirectory = directory->hostPath;
     matches.directory = DirectoryHandle(directory->hostPath);
     matches.dosDirectory = parts.directory;

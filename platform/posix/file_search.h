@@ -60,6 +60,9 @@ class FileSearch {
                  Byte attributes, char currentDrive);
   // Fills `area` with the next match of the search whose state `area` holds.
   bool FindNext(Byte* area);
+  // The error that cut short the reading of the directory that the latest find-first listed,
+  // 0 when it read the directory whole or listed none: its matches are those read before it.
+  int ListingCutBy() const { return listingCutBy_; }
 
   // From now on, each regular file delivered is held open in `held`, with its status, under
   // the directory part of the search as written and its found name; the file held before is
@@ -142,6 +145,7 @@ class FileSearch {
   unsigned mostWorkers_ = 0;
   const DosTrace* trace_ = nullptr;
   StampMemo stamps_;
+  int listingCutBy_ = 0;
 };
 
 }  // namespace posix

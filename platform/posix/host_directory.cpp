@@ -257,10 +257,14 @@ bool DirectoryCache::Read(const std::string& hostDirectory, Directory& directory
   // A directory that cannot be read keeps what the run has shown of it for a later reading.
   if (!read) return false;
   directory.Stamp(before, Now());
+  // A listing that an error cut short shows less than the directory holds: it never counts as
+  // settled, so that no later lookup takes it for the directory as it is.
+  if (read->cutBy != 0) directory.settled = false;
   directory.spelled.clear();
   auto listing = std::make_shared<Listing>();
   if (keeps) KeepShownNames(directory.listing->entries, read->entries);
   listing->sorted = read->sorted;
+  listing->cutBy = read->cutBy;
   listing->entries = std::move(read->entries);
   directory.listing = std::move(listing);
   directory.byShown.clear();
@@ -510,7 +514,7 @@ bool DirectoryCache::TakeShownNames(std::string_view record) {
     }
     NamedEntry& entry = current->emplace_back();
     entry.hostName = hostName;
-    entry.shown = ShortName(shown);
+    entry.shown = ShortName::Of(shown).value();
     entry.present = false;
   }
   if (!record.empty()) return false;

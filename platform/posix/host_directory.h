@@ -31,6 +31,9 @@ struct Listing {
   std::vector<NamedEntry> entries;
   bool sorted = false;
   bool named = false;
+  // The error that ended the reading before the directory's end, 0 when it was read whole. A
+  // listing cut so is never taken to show that a name is missing: it is read again when asked.
+  int cutBy = 0;
 };
 
 // The directories that one program has looked into, each kept for the program's whole run. A

@@ -260,10 +260,19 @@ std::uint16_t PosixServices::GetReturnCode() {
   return word;
 }
 
+// A directory whose reading an error ended early is searched for the names read before it;
+// standard error says that the others are not, and the run ends with 2.
 bool PosixServices::FindFirst(const Byte* specification, Byte attributes) {
   const bool found = transferArea_ != nullptr &&
                      search_.FindFirst(directories_, transferArea_, TextOf(specification),
                                        attributes, currentDrive_);
+  if (const int cutBy = search_.ListingCutBy(); cutBy != 0) {
+    console_.Flush();
+    WriteErrorLine(toolName_ + ": " + std::string(TextOf(specification)) +
+                   ": the directory's listing broke off: " + std::strerror(cutBy) +
+                   "; the names after the break not searched");
+    workNotDone_ = true;
+  }
   if (trace_.IsOn()) {
     trace_.Write(trace::FindFirstLine(specification,
                                       found ? transferArea_ + toolkit::kFoundNameOffset : nullptr));

@@ -81,7 +81,8 @@ std::string_view AliasBase(const AliasParts& parts, std::size_t digits) {
   return WholeCharacters(parts.base, digits < kBaseLength - 1 ? kBaseLength - 1 - digits : 0);
 }
 
-ShortName AliasWithNumber(std::string_view base, std::uint32_t number, std::string_view extension) {
+std::optional<ShortName> AliasWithNumber(std::string_view base, std::uint32_t number,
+                                         std::string_view extension) {
   std::array<char, 32> text{};
   char* end = std::copy(base.begin(), base.end(), text.begin());
   *end++ = '~';
@@ -90,7 +91,7 @@ ShortName AliasWithNumber(std::string_view base, std::uint32_t number, std::stri
     *end++ = '.';
     end = std::copy(extension.begin(), extension.end(), end);
   }
-  return ShortName(std::string_view(text.data(), static_cast<std::size_t>(end - text.data())));
+  return ShortName::Of(std::string_view(text.data(), static_cast<std::size_t>(end - text.data())));
 }
 
 // Names of at most twelve bytes, each with a value, in one block of slots sized for what it
@@ -102,17 +103,17 @@ class NameTable {
   explicit NameTable(std::size_t expected) : slots_(RoomFor(expected)) {}
 
   // The value of `name`, added with a value of zero when the table does not hold it yet.
-  Value& At(std::string_view name) {
+  Value& At(const ShortName& name) {
     if (2 * (used_ + 1) > slots_.size()) Grow();
-    Slot& slot = slots_[Place(name)];
+    Slot& slot = slots_[Place(name.View())];
     if (slot.name.Empty()) {
-      slot.name = ShortName(name);
+      slot.name = name;
       ++used_;
     }
     return slot.value;
   }
   // The value of `name`, zero when the table does not hold it.
-  Value Find(std::string_view name) const { return slots_[Place(name)].value; }
+  Value Find(const ShortName& name) const { return slots_[Place(name.View())].value; }
 
  private:
   struct Slot {
@@ -144,6 +145,13 @@ class NameTable {
   std::size_t used_ = 0;
 };
 
+// A key of the alias tables: at most seven bytes of a base, "/", an extension and a mark, which
+// always fits.
+static_assert(kBaseLength - 1 + 1 + kExtensionLength + 1 <= ShortName::kLongest);
+ShortName TableKey(std::string_view key) {
+  return ShortName::Of(key).value();
+}
+
 constexpr unsigned char kShownMark = 1;  // shown for an entry, present or gone
 constexpr unsigned char kTildeMark = 2;  // a present host name in capitals with a "~"
 
@@ -153,27 +161,29 @@ constexpr unsigned char kTildeMark = 2;  // a present host name in capitals with
 // those below it were taken when tried and stay taken, since the marks only grow. Likewise the
 // names of one stem (the first seven bytes of the base and the extension, all that any of its
 // aliases shows) keep the fewest digits whose family may still have a free number. A directory
-// of many similar names costs about one try per name rather than one per name and number.
-ShortName FreeAlias(const AliasParts& parts, const NameTable<unsigned char>& taken,
-                    NameTable<std::uint32_t>& families) {
+// of many similar names costs about one try per name rather than one per name and number. A
+// base holds "~" and at most seven digits: none when every number of those is taken.
+std::optional<ShortName> FreeAlias(const AliasParts& parts, const NameTable<unsigned char>& taken,
+                                   NameTable<std::uint32_t>& families) {
   // A "*", which no alias holds, tells a stem from a family.
   std::string stemKey = parts.base.substr(0, kBaseLength - 1);
   stemKey.append("/").append(parts.extension).push_back('*');
-  std::size_t digits = std::max<std::size_t>(families.At(stemKey), 1);
+  std::size_t digits = std::max<std::size_t>(families.At(TableKey(stemKey)), 1);
   std::uint32_t first = 1;
   for (std::size_t i = 1; i < digits; ++i) first *= 10;
-  for (;; ++digits, first *= 10) {
+  for (; digits < kBaseLength; ++digits, first *= 10) {
     const std::string_view base = AliasBase(parts, digits);
     std::string key(base);
     key.append("/").append(parts.extension).push_back(static_cast<char>('0' + digits));
-    std::uint32_t& next = families.At(key);
+    std::uint32_t& next = families.At(TableKey(key));
     for (std::uint32_t number = std::max(next, first); number < 10 * first; ++number) {
-      const ShortName alias = AliasWithNumber(base, number, parts.extension);
+      const std::optional<ShortName> alias = AliasWithNumber(base, number, parts.extension);
       next = number + 1;
-      if ((taken.Find(alias.View()) & (kShownMark | kTildeMark)) == 0) return alias;
+      if (alias && (taken.Find(*alias) & (kShownMark | kTildeMark)) == 0) return alias;
     }
-    families.At(stemKey) = static_cast<std::uint32_t>(digits + 1);
+    families.At(TableKey(stemKey)) = static_cast<std::uint32_t>(digits + 1);
   }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -203,9 +213,12 @@ bool IsValidDosName(std::string_view name) {
   return !beyondAscii || !HoldsControl(name);
 }
 
-ShortName::ShortName(std::string_view text) {
-  length_ = static_cast<unsigned char>(std::min(text.size(), kLongest));
-  text.copy(text_.data(), length_);
+std::optional<ShortName> ShortName::Of(std::string_view text) {
+  if (text.size() > kLongest) return std::nullopt;
+  ShortName name;
+  name.length_ = static_cast<unsigned char>(text.size());
+  text.copy(name.text_.data(), text.size());
+  return name;
 }
 
 namespace {
@@ -247,12 +260,12 @@ void AssignShortNames(std::vector<NamedEntry>& entries) {
   // the case-folded lookup finds first (one of more than twelve bytes equals none).
   NameTable<unsigned char> taken(others);
   for (const NamedEntry& entry : entries) {
-    if (!entry.shown.Empty()) taken.At(entry.shown.View()) |= kShownMark;
+    if (!entry.shown.Empty()) taken.At(entry.shown) |= kShownMark;
   }
   for (const NamedEntry& entry : entries) {
-    if (entry.present && entry.hostName.size() <= ShortName::kLongest &&
-        entry.hostName.find('~') != std::string::npos) {
-      taken.At(FoldCase(entry.hostName)) |= kTildeMark;
+    if (!entry.present || entry.hostName.find('~') == std::string::npos) continue;
+    if (const std::optional<ShortName> capitals = ShortName::Of(FoldCase(entry.hostName))) {
+      taken.At(*capitals) |= kTildeMark;
     }
   }
 
@@ -260,16 +273,17 @@ void AssignShortNames(std::vector<NamedEntry>& entries) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     NamedEntry& entry = entries[i];
     if (!entry.present || !entry.shown.Empty()) continue;
+    // A valid DOS name holds at most twelve bytes.
     if (standing[i]) {
-      entry.shown = ShortName(entry.hostName);
+      entry.shown = ShortName::Of(entry.hostName).value();
       continue;
     }
     if (IsValidDosName(entry.hostName)) {
-      const ShortName capitals(FoldCase(entry.hostName));
+      const ShortName capitals = ShortName::Of(FoldCase(entry.hostName)).value();
       const bool shownAsItStands = fresh && IsPresentName(entries, capitals.View());
-      if (!shownAsItStands && (taken.Find(capitals.View()) & kShownMark) == 0) {
+      if (!shownAsItStands && (taken.Find(capitals) & kShownMark) == 0) {
         entry.shown = capitals;
-        taken.At(entry.shown.View()) |= kShownMark;
+        taken.At(entry.shown) |= kShownMark;
         continue;
       }
     }
@@ -278,8 +292,14 @@ void AssignShortNames(std::vector<NamedEntry>& entries) {
 
   NameTable<std::uint32_t> families(2 * needAlias.size());
   for (std::size_t i : needAlias) {
-    entries[i].shown = FreeAlias(SplitForAlias(entries[i].hostName), taken, families);
-    taken.At(entries[i].shown.View()) |= kShownMark;
+    const std::optional<ShortName> alias =
+        FreeAlias(SplitForAlias(entries[i].hostName), taken, families);
+    if (!alias) {
+      entries[i].present = false;
+      continue;
+    }
+    entries[i].shown = *alias;
+    taken.At(*alias) |= kShownMark;
   }
 }
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,12 +24,15 @@ std::string FoldCase(std::string_view text);
 // character (C0, DEL, or C1 as a byte or in UTF-8) or any of " * + , / : ; < = > ? [ \ ] |.
 bool IsValidDosName(std::string_view name);
 
-// An 8.3 name as shown: at most 12 bytes, so it is kept without an allocation of its own.
+// An 8.3 name as shown, or a key as long: at most 12 bytes, so it is kept without an allocation
+// of its own. A longer text is refused where a name is made, never cut to fit, which could make
+// two texts one.
 class ShortName {
  public:
   static constexpr std::size_t kLongest = 12;
   ShortName() = default;
-  explicit ShortName(std::string_view text);
+  // The text as a short name; none when it is longer than kLongest.
+  static std::optional<ShortName> Of(std::string_view text);
   std::string_view View() const { return {text_.data(), length_}; }
   bool Empty() const { return length_ == 0; }
 
@@ -55,7 +59,8 @@ inline std::uint32_t HashOf(std::string_view text) {
 // Gives every present entry that has no shown name yet its 8.3 name. `entries` is sorted by host
 // name; a name already shown, for a present entry or a gone one, stays as it is and stays taken,
 // so that an 8.3 name handed out once keeps naming the same host name; the numbers of new
-// aliases follow the byte order of the names that get one.
+// aliases follow the byte order of the names that get one. An entry for which every alias is
+// taken (the numbers of up to seven digits) is left out of the view, as a gone one is.
 void AssignShortNames(std::vector<NamedEntry>& entries);
 
 // The 8.3 name of each host name, index for index, for a listing seen for the first time.

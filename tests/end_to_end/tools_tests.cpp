@@ -961,6 +961,25 @@ TEST(LargeDirectory, EveryFileIsSearchedOnce) {
   EXPECT_EQ(run.exitStatus, 0);
 }
 
+// A directory whose reading fails part way is searched for the names read before the failure;
+// standard error says that the listing broke off, and the run ends with 2, not with 0 as if
+// every file had been searched.
+TEST(LargeDirectory, AListingThatBreaksOffIsNamedAndEndsTheRunWith2) {
+  TemporaryFolder folder;
+  constexpr int kFiles = 40;
+  for (int i = 0; i < kFiles; ++i) folder.Write("cut/F" + std::to_string(i) + ".TXT", "needle\n");
+  auto environment = PlainEnvironment();
+  environment["LD_PRELOAD"] = CUT_LISTING_LIBRARY;
+  // The sanitizers' runtime would refuse to run behind a library loaded ahead of it.
+  environment["ASAN_OPTIONS"] = "verify_asan_link_order=0";
+  const ToolRun run = RunTool(kWordhunt, {"needle", "in", "cut"}, folder.Path(), environment);
+  EXPECT_LT(CountLines(run.standardOutput, "---------- "), kFiles);
+  EXPECT_EQ(run.standardError,
+            "wordhunt: cut\\*.*: the directory's listing broke off: Input/output error; the "
+            "names after the break not searched\n");
+  EXPECT_EQ(run.exitStatus, 2);
+}
+
 // Reading ahead on many cores shows nothing that one core would not: the same output, in the
 // same order, the same refusal of the file the output goes to, and the same trace.
 TEST(ReadingAhead, ManyCoresPrintWhatOneCorePrints) {

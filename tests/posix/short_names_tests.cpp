@@ -151,6 +151,15 @@ TEST(ShortNames, ManyNamesHoldingATildeBesideFewOthersAllGetTheirNames) {
       testing::ExitedWithCode(0), "");
 }
 
+// A short name holds a text of at most twelve bytes whole and refuses a longer one, which cut
+// to twelve would be taken for another.
+TEST(ShortNames, ATextLongerThanTwelveBytesIsRefusedNotCut) {
+  EXPECT_EQ(ShortName::Of("LONGNAME.TXT").value().View(), "LONGNAME.TXT");
+  EXPECT_EQ(ShortName::Of("").value().View(), "");
+  EXPECT_EQ(ShortName::Of("LONGNAME.TXTX"), std::nullopt);
+  EXPECT_EQ(ShortName::Of(std::string(300, 'A')), std::nullopt);
+}
+
 // Names of two stems whose aliases share their first numbers, after a host name with a "~" and
 // beside a gone name that keeps its alias: each alias still takes the lowest number that no
 // other name holds, whichever stem took the numbers before it.
@@ -164,7 +173,7 @@ TEST(ShortNames, StemsThatShareTheirAliasesTakeTheLowestNumbersLeft) {
   add("abcdefh 2.txt");
   add("abcdefz gone.txt");
   entries.back().present = false;
-  entries.back().shown = ShortName("ABCDE~11.TXT");
+  entries.back().shown = ShortName::Of("ABCDE~11.TXT").value();
   ASSERT_TRUE(std::is_sorted(
       entries.begin(), entries.end(),
       [](const NamedEntry& a, const NamedEntry& b) { return a.hostName < b.hostName; }));
