@@ -60,11 +60,31 @@ constexpr std::size_t kToLastAt = 17;
 constexpr std::size_t kCountAt = 20;
 constexpr std::size_t kStreamAt = 27;
 constexpr std::size_t kDecoderJumpAt = 33;  // the jump's displacement, which ends the instruction
+constexpr std::size_t kTextAt = kHead.size() - 22;  // "Insufficient memory", CR, LF and "$"
+constexpr std::size_t kTextAddressAt = 40;          // the operand of mov dx, text
+
+// Is the word at `at` the operand of an instruction of `opcode` that ends with it, and left at 0
+// for the packer to fill?
+template <std::size_t kLength>
+constexpr bool IsOperandOf(const std::array<std::uint8_t, kLength>& code, std::size_t at,
+                           std::uint8_t opcode) {
+  return at + 2 <= kLength && code[at - 1] == opcode && code[at] == 0 && code[at + 1] == 0;
+}
+
+// Each place that the packer fills lies where its instruction wants it.
+static_assert(IsOperandOf(kHead, kParagraphsAt, 0x3D));   // cmp ax, PARAGRAPHS
+static_assert(IsOperandOf(kHead, kFromLastAt, 0xBE));     // mov si, FROM_LAST
+static_assert(IsOperandOf(kHead, kToLastAt, 0xBF));       // mov di, TO_LAST
+static_assert(IsOperandOf(kHead, kCountAt, 0xB9));        // mov cx, COUNT
+static_assert(IsOperandOf(kHead, kStreamAt, 0xBE));       // mov si, STREAM
+static_assert(IsOperandOf(kHead, kDecoderJumpAt, 0xE9));  // jmp DECODER
+static_assert(kHead[kTextAddressAt - 1] == 0xBA && kHead[kTextAt] == 'I' &&
+              kHead[kTextAddressAt] + 256 * kHead[kTextAddressAt + 1] == kLoadOffset + kTextAt);
 
 // The decoder, moved behind the stream. DX holds the flags of the group, above a set bit that
 // marks where they end; a match copies forwards one byte at a time, so that it may repeat the
 // bytes it has just written. At the end it restores AX and jumps to 100h.
-constexpr std::array<std::uint8_t, 45> kDecoder = {
+constexpr std::array<std::uint8_t, 34> kDecoderToCount = {
     0xAC,              // next_group: lodsb
     0xB4, 0x01,        // mov ah, 1
     0x92,              // xchg ax, dx
@@ -76,7 +96,7 @@ constexpr std::array<std::uint8_t, 45> kDecoder = {
     0xAD,              // match: lodsw
     0x89, 0xC1,        // mov cx, ax
     0x25, 0xFF, 0x0F,  // and ax, 0FFFh
-    0x74, 0x14,        // jz done
+    0x74, 0x00,        // jz done
     0x56,              // push si
     0x89, 0xFE,        // mov si, di
     0x29, 0xC6,        // sub si, ax
@@ -85,15 +105,43 @@ constexpr std::array<std::uint8_t, 45> kDecoder = {
     0xD2, 0xE8,        // shr al, cl
     0x98,              // cbw
     0x91,              // xchg ax, cx
-    0x41, 0x41,        // inc cx (once for each byte of the shortest match)
+};
+// Then the count of the match's bytes beyond the shortest match, in CX, grows by the shortest
+// match's length: one `inc cx` (41h) for each byte, which no other 8086 code does in fewer bytes
+// for so small a number.
+static_assert(kShortestMatch <= 3);
+constexpr std::array<std::uint8_t, 9> kDecoderFromCopy = {
     0xF3, 0xA4,        // rep movsb
     0x5E,              // pop si
-    0xEB, 0xDB,        // jmp next_item
+    0xEB, 0x00,        // jmp next_item
     0x58,              // done: pop ax
     0xE9, 0x00, 0x00,  // jmp 100h
 };
-constexpr std::size_t kStartJumpAt = 43;
-static_assert(kDecoder.size() - kStartJumpAt == 2);
+constexpr std::size_t kNextItem = 4;
+constexpr std::size_t kDoneJumpAt = 20;  // the displacement of jz done
+constexpr std::size_t kCopyAt = kDecoderToCount.size() + kShortestMatch;
+constexpr std::size_t kNextItemJumpAt = kCopyAt + 4;  // the displacement of jmp next_item
+constexpr std::size_t kDone = kCopyAt + 5;
+constexpr std::size_t kStartJumpAt = kCopyAt + 7;
+
+// The displacement of a short jump whose instruction ends at `next` and goes to `target`.
+constexpr std::uint8_t ShortDisplacement(std::size_t next, std::size_t target) {
+  return static_cast<std::uint8_t>((target - next) & 0xFF);
+}
+
+constexpr auto kDecoder = [] {
+  std::array<std::uint8_t, kDecoderToCount.size() + kShortestMatch + kDecoderFromCopy.size()>
+      decoder{};
+  auto at = std::copy(kDecoderToCount.begin(), kDecoderToCount.end(), decoder.begin());
+  at = std::fill_n(at, kShortestMatch, std::uint8_t{0x41});
+  std::copy(kDecoderFromCopy.begin(), kDecoderFromCopy.end(), at);
+  decoder[kDoneJumpAt] = ShortDisplacement(kDoneJumpAt + 1, kDone);
+  decoder[kNextItemJumpAt] = ShortDisplacement(kNextItemJumpAt + 1, kNextItem);
+  return decoder;
+}();
+static_assert(kDecoder[kDoneJumpAt - 1] == 0x74 && kDecoder[kDone] == 0x58);
+static_assert(kDecoder[kNextItemJumpAt - 1] == 0xEB && kDecoder[kNextItem] == 0xD1);
+static_assert(IsOperandOf(kDecoder, kStartJumpAt, 0xE9) && kDecoder.size() - kStartJumpAt == 2);
 
 std::uint16_t WordAt(std::span<const std::uint8_t> bytes, std::size_t at) {
   return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
