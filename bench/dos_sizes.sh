@@ -9,12 +9,16 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/dos}" && pwd)
-# The goals in bytes; tests/dosbox/sizes.sh holds every program to them.
-declare -A goal=([WORDHUNT]=6144 [TELLEXIT]=5120 [FIND]=4096 [INCHAR]=8192)
+# The goals in bytes, which tests/dosbox/sizes.sh holds every program to.
+source "$root/platform/dos/size_goals.sh"
+if [[ ! -f $build/tools.txt ]]; then
+  echo "no $build/tools.txt: build the DOS programs first (cmake --workflow --preset dos)" >&2
+  exit 1
+fi
 
 printf '%-12s %7s %7s %6s %9s %9s\n' program bytes goal within unpacked memory
 status=0
-for program in WORDHUNT TELLEXIT FIND INCHAR; do
+for program in $(tr a-z A-Z < "$build/tools.txt") FIND INCHAR; do
   file=$build/$program.COM
   map=$build/8086/$program/$program.map
   image=$build/8086/$program/$program.BIN
@@ -28,12 +32,13 @@ for program in WORDHUNT TELLEXIT FIND INCHAR; do
   memory=$((16#$top))
   unpacking=$("$build/host/compact" --memory "$file")
   ((unpacking > memory)) && memory=$unpacking
+  goal=$(size_goal "$program")
   within=yes
-  if ((bytes > goal[$program])); then
+  if ((bytes > goal)); then
     within=no
     status=1
   fi
-  printf '%-12s %7d %7d %6s %9d %9d\n' "$program.COM" "$bytes" "${goal[$program]}" "$within" \
+  printf '%-12s %7d %7d %6s %9d %9d\n' "$program.COM" "$bytes" "$goal" "$within" \
     "$unpacked" "$memory"
 done
 exit $status

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Real DOS. Each program, the tools of the build's list, FIND and INCHAR, as the build ships it
-# (packed where that pays), is held to its goal of the size benchmark (bench/dos_sizes.sh) and
-# every other program to 8 KiB.
+# (packed where that pays), is held to its goal of platform/dos/size_goals.sh, which the size
+# benchmark (bench/dos_sizes.sh) shows too.
 set -uo pipefail
-declare -A limit=([WORDHUNT]=6144 [TELLEXIT]=5120 [FIND]=4096)
+source "$(dirname "$0")/../../platform/dos/size_goals.sh"
 passed=0
 failed=0
 for program in $(tr a-z A-Z < "$1/tools.txt") FIND INCHAR; do
-  most=${limit[$program]:-8192}
+  most=$(size_goal "$program")
   size=$(stat -c %s "$1/$program.COM" 2>/dev/null || echo missing)
   if [ "$size" != missing ] && [ "$size" -le "$most" ]; then
     passed=$((passed + 1))
