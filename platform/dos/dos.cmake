@@ -143,7 +143,7 @@ add_8086_program(FIND ${CMAKE_BINARY_DIR} find/dos/find.cpp ${dos_platform})
 add_8086_program(INCHAR ${CMAKE_BINARY_DIR} platform/dos/programs/inchar.cpp)
 
 # The package, in the layout that DOS package managers such as FreeDOS's install: one ZIP
-# with APPINFO/WORDHUNT.LSM, the four programs in BIN/ and the manual and the licence in
+# with APPINFO/WORDHUNT.LSM, the programs in BIN/ and the manual and the licence in
 # DOC/WORDHUNT/, as DOS text (carriage return and line feed). `cmake --build build/dos --target
 # dos_package` makes it, as every build of this folder does.
 set(dos_package ${CMAKE_BINARY_DIR}/package)

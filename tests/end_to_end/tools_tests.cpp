@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "end_to_end/run_tool.h"
 #include "platform/posix/project_version.h"
 #include "support/temporary_folder.h"
+#include "tests/tools.h"
 
 namespace end_to_end {
 namespace {
@@ -53,32 +55,40 @@ int CountLines(const std::string& text, const std::string& prefix) {
   return count;
 }
 
-TEST(Usage, BothToolsPrintTheirUsageByteForByteAndEndWithZero) {
+// The usage that a tool of the list prints: the lines of its folder's dos_usage.txt, each ended
+// by a line feed and a carriage return, as in the BIOS output mode.
+std::string UsageOfFolder(const std::string& tool) {
+  std::ifstream in(SOURCE_ROOT "/" + tool + "/dos_usage.txt");
+  std::string usage;
+  for (std::string line; std::getline(in, line);) usage += line + "\n\r";
+  return usage;
+}
+
+TEST(Usage, EveryToolPrintsItsUsageByteForByteAndEndsWithZero) {
   TemporaryFolder folder;
-  struct Case {
-    std::string tool;
-    std::vector<std::string> arguments;
-    std::string usage;
-  };
-  const std::vector<Case> cases = {
-      {kWordhunt, {}, kWordhuntUsage},
-      {kWordhunt, {""}, kWordhuntUsage},
-      {kTellexit, {}, kTellexitUsage},
-      {kTellexit, {""}, kTellexitUsage},
-  };
-  for (const Case& c : cases) {
-    const ToolRun run = RunTool(c.tool, c.arguments, folder.Path(), PlainEnvironment());
-    EXPECT_EQ(run.standardOutput, c.usage) << c.tool;
-    EXPECT_EQ(run.standardError, "");
-    EXPECT_EQ(run.exitStatus, 0);
+  // The two tools' texts as DOS users know them.
+  const std::map<std::string, std::string> known = {{"wordhunt", kWordhuntUsage},
+                                                    {"tellexit", kTellexitUsage}};
+  for (const test_support::BuiltTool& tool : test_support::kBuiltTools) {
+    const std::string usage = UsageOfFolder(tool.name);
+    EXPECT_NE(usage, "") << tool.name;
+    if (known.contains(tool.name)) {
+      EXPECT_EQ(usage, known.at(tool.name));
+    }
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {""}}) {
+      const ToolRun run = RunTool(tool.binary, arguments, folder.Path(), PlainEnvironment());
+      EXPECT_EQ(run.standardOutput, usage) << tool.name;
+      EXPECT_EQ(run.standardError, "") << tool.name;
+      EXPECT_EQ(run.exitStatus, 0) << tool.name;
+    }
   }
 }
 
 TEST(HostOptions, HelpAndVersionAloneAnswerOnStandardOutputWithZero) {
   TemporaryFolder folder;
-  const std::vector<std::pair<std::string, std::string>> tools = {{"wordhunt", kWordhunt},
-                                                                  {"tellexit", kTellexit}};
-  for (const auto& [tool, program] : tools) {
+  for (const test_support::BuiltTool& builtTool : test_support::kBuiltTools) {
+    const std::string tool = builtTool.name;
+    const std::string program = builtTool.binary;
     const ToolRun help = RunTool(program, {"--help"}, folder.Path(), PlainEnvironment());
     EXPECT_EQ(help.standardOutput.rfind("usage: " + tool + " ", 0), 0u) << help.standardOutput;
     EXPECT_NE(help.standardOutput.find("The tool sees Linux as DOS."), std::string::npos);

@@ -50,6 +50,13 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [[ $(field Maintainer) == *"<"*@*">" ]] || fail "Maintainer: $(field Maintainer)"
 [[ $(field Depends) == *libc6* ]] || fail "Depends (from the binaries): $(field Depends)"
 [[ -n $(field Description) ]] || fail "no Description"
+# The summary and the long description tell of every tool of the list.
+for tool in "${tools[@]}"; do
+  summary=$(field Description | head -1)
+  [[ ${summary,,} == *"$tool"* ]] || fail "the Description's summary does not name $tool"
+  [[ $(field Description | tail -n +2) == *"$tool "* ]] ||
+    fail "the long Description does not tell of $tool"
+done
 
 # What distributions ask of a package: no error and no warning from lintian.
 if command -v lintian > /dev/null; then
