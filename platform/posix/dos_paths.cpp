@@ -140,7 +140,10 @@ void StartFromLongestExactPrefix(WalkStart& start,
 bool KnownToLeadNowhere(DirectoryCache& directories, std::string directory,
                         const std::vector<std::string_view>& components) {
   for (std::string_view component : components) {
-    if (directories.KnownMissing(directory, component)) return true;
+    if (directories.ResolveComponent(directory, component, {.knownOnly = true}).found ==
+        ComponentName::Found::kMissing) {
+      return true;
+    }
     directory = JoinHostPath(directory, std::string(component));
   }
   return false;
@@ -173,33 +176,16 @@ std::optional<ResolvedPath> ResolveOnHostDrive(DirectoryCache& directories, std:
       walk.statusKnown = false;
       continue;
     }
-    // A name shown in this run keeps naming its file, even when a host file of that very
-    // spelling came after it; otherwise the exact host name answers without a look at the
-    // directory's listing.
-    if (std::optional<std::string> shown = directories.ShownName(hostPath, component)) {
-      hostPath = JoinHostPath(hostPath, *shown);
-      directory = false;
-      walk.statusKnown = false;
-      continue;
-    }
-    if (!walk.exactFailed) {
-      std::string exact = JoinHostPath(hostPath, std::string(component));
-      struct stat status {};
-      if (stat(exact.c_str(), &status) == 0) {
-        hostPath = std::move(exact);
-        directory = S_ISDIR(status.st_mode);
-        walk.status = status;
-        walk.statusKnown = true;
-        continue;
-      }
-    }
+    const ComponentName name =
+        directories.ResolveComponent(hostPath, component,
+                                     {.directoryStatus = walk.statusKnown ? &walk.status : nullptr,
+                                      .exactMissing = walk.exactFailed});
     walk.exactFailed = false;
-    std::optional<std::string> name =
-        directories.LookUp(hostPath, component, walk.statusKnown ? &walk.status : nullptr);
-    if (!name) return std::nullopt;
-    hostPath = JoinHostPath(hostPath, *name);
-    directory = false;
-    walk.statusKnown = false;
+    if (name.found != ComponentName::Found::kHostName) return std::nullopt;
+    hostPath = JoinHostPath(hostPath, name.hostName);
+    directory = name.statusKnown && S_ISDIR(name.status.st_mode);
+    walk.status = name.status;
+    walk.statusKnown = name.statusKnown;
   }
   // A path that ends in a separator names a directory, as on the host: "A.TXT\" is no file.
   if (!rest.empty() && IsSeparator(rest.back()) && !directory && !IsDirectory(hostPath)) {
@@ -208,11 +194,6 @@ std::optional<ResolvedPath> ResolveOnHostDrive(DirectoryCache& directories, std:
   ResolvedPath resolved;
   resolved.hostPath = std::move(hostPath);
   return resolved;
-}
-
-bool Exists(const std::string& hostPath) {
-  struct stat status {};
-  return stat(hostPath.c_str(), &status) == 0;
 }
 
 // Can COMMAND run the file: a regular file that is executable, or a batch script?
@@ -302,25 +283,13 @@ bool HasBatchExtension(std::string_view name) {
   return dot != std::string_view::npos && FoldCase(name.substr(dot + 1)) == "BAT";
 }
 
-std::optional<std::string> ResolveComponent(DirectoryCache& directories,
-                                            const std::string& hostDirectory,
-                                            std::string_view component) {
-  // As in ResolveOnHostDrive: a name shown in this run first.
-  if (std::optional<std::string> shown = directories.ShownName(hostDirectory, component)) {
-    return shown;
-  }
-  std::string exact(component);
-  if (Exists(JoinHostPath(hostDirectory, exact))) return exact;
-  return directories.LookUp(hostDirectory, component);
-}
-
 std::optional<ResolvedPath> ResolveDosPath(DirectoryCache& directories, std::string_view dosPath,
                                            char currentDrive) {
   if (dosPath.empty()) return std::nullopt;
   char drive = currentDrive;
   std::string_view rest = dosPath;
   if (dosPath.size() >= 2 && dosPath[1] == ':') {
-    drive = FoldCase(dosPath.substr(0, 1)).front();
+    drive = dos::Capital(dosPath[0]);
     rest = dosPath.substr(2);
   }
   if (drive == 'Z') return ResolveOnSystemDrive(rest);
@@ -340,7 +309,9 @@ std::optional<std::string> FindOnHostPath(DirectoryCache& directories, std::stri
     elements = colon == std::string_view::npos ? std::string_view() : elements.substr(colon + 1);
     // A directory that an earlier lookup of the run found without the name, unchanged since,
     // is passed over for one status.
-    if (element.empty() || element.front() != '/' || directories.KnownMissing(element, wanted)) {
+    if (element.empty() || element.front() != '/' ||
+        directories.ResolveComponent(element, wanted, {.knownOnly = true}).found ==
+            ComponentName::Found::kMissing) {
       continue;
     }
     if (const std::string exact = JoinHostPath(element, wanted); IsRunnable(exact, wanted)) {

@@ -1,6 +1,7 @@
 // POSIX only. DOS paths on the host: drive C: is the host root, Z: the system drive; each
-// component resolves to the host name that the run showed under it, then an exact host name,
-// then one equal under case folding, then an 8.3 alias of the directory's listing.
+// component resolves through the program's DirectoryCache, in one call (ResolveComponent), to
+// the host name that the run showed under it, then an exact host name, then one equal under
+// case folding, then an 8.3 alias of the directory's listing.
 #pragma once
 
 #include <array>
@@ -32,14 +33,6 @@ struct ResolvedPath {
 // are looked into through the program's `directories`.
 std::optional<ResolvedPath> ResolveDosPath(DirectoryCache& directories, std::string_view dosPath,
                                            char currentDrive = 'C');
-
-// The host name of `component` in the host directory: the name that the run has shown under
-// it, else the exact name, else the first name of the sorted listing equal to it under case
-// folding, else the name whose 8.3 alias it is. A component is never cut to fit 8.3, which
-// could lead to another file: a longer one is no alias.
-std::optional<std::string> ResolveComponent(DirectoryCache& directories,
-                                            const std::string& hostDirectory,
-                                            std::string_view component);
 
 // The host's working directory; no value when it cannot be read.
 std::optional<std::string> HostWorkingDirectory();

@@ -290,8 +290,9 @@ bool FileSearch::FindFirst(DirectoryCache& directories, Byte* area, std::string_
     // equal under case folding or one that comes to the same 8.3 form.
     std::optional<std::string> named;
     if (!HasWildcard(parts.pattern)) {
-      named = ResolveComponent(directories, directory->hostPath, parts.pattern);
-      if (!named) return StopReadAhead();
+      ComponentName name = directories.ResolveComponent(directory->hostPath, parts.pattern);
+      if (name.found != ComponentName::Found::kHostName) return StopReadAhead();
+      named = std::move(name.hostName);
     }
     const std::vector<NamedEntry>& entries = matches.listing->entries;
     // A template of wildcards alone ("*.*") matches every 8.3 name, which then need not be laid

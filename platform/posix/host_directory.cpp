@@ -142,12 +142,24 @@ std::optional<std::string> FirstSpellingThatExists(const std::string& hostDirect
   return first;
 }
 
-}  // namespace
-
-std::string JoinHostPath(const std::string& directory, const std::string& name) {
-  if (!directory.empty() && directory.back() == '/') return directory + name;
-  return directory + "/" + name;
+ComponentName FoundAs(std::string hostName) {
+  ComponentName name;
+  name.found = ComponentName::Found::kHostName;
+  name.hostName = std::move(hostName);
+  return name;
 }
+
+ComponentName Missing() {
+  ComponentName name;
+  name.found = ComponentName::Found::kMissing;
+  return name;
+}
+
+ComponentName OfSpelling(std::optional<std::string> spelling) {
+  return spelling ? FoundAs(std::move(*spelling)) : Missing();
+}
+
+}  // namespace
 
 struct DirectoryCache::Directory {
   std::shared_ptr<Listing> listing;
@@ -158,9 +170,9 @@ struct DirectoryCache::Directory {
   bool settled = false;
   // The present entries by the hash of their 8.3 names, then their index; built when needed.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> byShown;
-  // Names in capitals looked up by their spellings, with what they found, while the directory
-  // has no listing and has not changed.
-  std::vector<std::pair<std::string, std::optional<std::string>>> spelled;
+  // Names in capitals looked up by their spellings, with what they found (a host name, or that
+  // none is there), while the directory has no listing and has not changed.
+  std::vector<std::pair<std::string, ComponentName>> spelled;
 
   // Is the status the one that the directory's listing, or its spellings, were taken under?
   bool Unchanged(const struct stat& now) const {
@@ -201,8 +213,9 @@ struct DirectoryCache::Directory {
                             return entry.present && EqualsFolded(entry.hostName, folded);
                           });
     }
-    return std::any_of(spelled.begin(), spelled.end(),
-                       [&](const auto& tried) { return !tried.second && tried.first == folded; });
+    return std::any_of(spelled.begin(), spelled.end(), [&](const auto& tried) {
+      return tried.second.found == ComponentName::Found::kMissing && tried.first == folded;
+    });
   }
 
   // The present entry shown under `folded`, if the listing is named.
@@ -320,36 +333,62 @@ void DirectoryCache::Name(const std::string& hostDirectory, Directory& directory
   directory.byShown.clear();
 }
 
-std::optional<std::string> DirectoryCache::LookUp(const std::string& hostDirectory,
-                                                  std::string_view component,
-                                                  const struct stat* directoryStatus) {
+ComponentName DirectoryCache::ResolveComponent(const std::string& hostDirectory,
+                                               std::string_view component,
+                                               const ComponentLookup& lookup) {
+  if (lookup.knownOnly) {
+    return KnownMissing(hostDirectory, component) ? Missing() : ComponentName{};
+  }
+  if (std::optional<std::string> shown = ShownName(hostDirectory, component)) {
+    return FoundAs(std::move(*shown));
+  }
+  // The exact host name answers without a look at the directory's listing.
+  if (!lookup.exactMissing) {
+    std::string exact(component);
+    ComponentName name;
+    if (stat(JoinHostPath(hostDirectory, exact).c_str(), &name.status) == 0) {
+      name.found = ComponentName::Found::kHostName;
+      name.hostName = std::move(exact);
+      name.statusKnown = true;
+      return name;
+    }
+  }
+  return LookUp(hostDirectory, component, lookup.directoryStatus);
+}
+
+ComponentName DirectoryCache::LookUp(const std::string& hostDirectory, std::string_view component,
+                                     const struct stat* directoryStatus) {
   const std::string folded = FoldCase(component);
-  if (std::optional<std::string> shown = ShownName(hostDirectory, folded)) return shown;
+  if (std::optional<std::string> shown = ShownName(hostDirectory, folded)) {
+    return FoundAs(std::move(*shown));
+  }
   // Hidden names are in no listing, and an alias never begins with a dot.
-  if (folded.empty() || folded.front() == '.') return std::nullopt;
-  if (std::optional<std::optional<std::string>> spelled =
-          LookUpBySpelling(hostDirectory, folded, component, directoryStatus)) {
-    return *spelled;
+  if (folded.empty() || folded.front() == '.') return Missing();
+  if (ComponentName spelled = LookUpBySpelling(hostDirectory, folded, component, directoryStatus);
+      spelled.found != ComponentName::Found::kNotLookedUp) {
+    return spelled;
   }
   Directory* directory = Current(hostDirectory, directoryStatus);
-  if (directory == nullptr) return std::nullopt;
+  if (directory == nullptr) return Missing();
   // Of the names equal under folding, the one shown under it in this run comes first, then the
   // first in byte order.
   const NamedEntry* first = nullptr;
   for (const NamedEntry& entry : directory->listing->entries) {
     if (!entry.present || !EqualsFolded(entry.hostName, folded)) continue;
     if (entry.shown.View() == folded && LeadsSomewhere(hostDirectory, entry)) {
-      return entry.hostName;
+      return FoundAs(entry.hostName);
     }
     if (first != nullptr && first->hostName < entry.hostName) continue;
     if (LeadsSomewhere(hostDirectory, entry)) first = &entry;
   }
-  if (first != nullptr) return first->hostName;
+  if (first != nullptr) return FoundAs(first->hostName);
   // Only an alias holds a "~"; for any other name the listing needs no 8.3 names.
-  if (folded.find('~') == std::string::npos) return std::nullopt;
+  if (folded.find('~') == std::string::npos) return Missing();
   Name(hostDirectory, *directory);
-  if (const NamedEntry* entry = directory->Shown(folded); entry != nullptr) return entry->hostName;
-  return std::nullopt;
+  if (const NamedEntry* entry = directory->Shown(folded); entry != nullptr) {
+    return FoundAs(entry->hostName);
+  }
+  return Missing();
 }
 
 bool DirectoryCache::KnownMissing(const std::string& hostDirectory, std::string_view component) {
@@ -378,22 +417,22 @@ std::optional<std::string> DirectoryCache::ShownName(const std::string& hostDire
   return entry->hostName;
 }
 
-std::optional<std::optional<std::string>> DirectoryCache::LookUpBySpelling(
-    const std::string& hostDirectory, const std::string& folded, std::string_view missing,
-    const struct stat* directoryStatus) {
+ComponentName DirectoryCache::LookUpBySpelling(const std::string& hostDirectory,
+                                               const std::string& folded, std::string_view missing,
+                                               const struct stat* directoryStatus) {
   // Only a directory of which no name was shown in this run, for a name that is no alias.
   Directory* kept = Find(hostDirectory);
   if ((kept != nullptr && kept->listing != nullptr) || folded.find('~') != std::string::npos) {
-    return std::nullopt;
+    return {};
   }
   struct stat status {};
   if (directoryStatus != nullptr) {
     status = *directoryStatus;
   } else if (stat(hostDirectory.c_str(), &status) != 0) {
-    return std::optional<std::string>();
+    return Missing();
   }
   const std::size_t count = SpellingCount(folded, status);
-  if (count == 0) return std::nullopt;
+  if (count == 0) return {};
   Directory& directory = Held(hostDirectory);
   if (!directory.Unchanged(status)) {
     directory.spelled.clear();
@@ -402,15 +441,16 @@ std::optional<std::optional<std::string>> DirectoryCache::LookUpBySpelling(
   for (const auto& [name, found] : directory.spelled) {
     if (name == folded) return found;
   }
-  const std::optional<std::optional<std::string>> elsewhere = SpelledElsewhere(directory, folded);
-  std::optional<std::string> found =
-      elsewhere ? *elsewhere : FirstSpellingThatExists(hostDirectory, folded, count, missing);
+  ComponentName found = SpelledElsewhere(directory, folded);
+  if (found.found == ComponentName::Found::kNotLookedUp) {
+    found = OfSpelling(FirstSpellingThatExists(hostDirectory, folded, count, missing));
+  }
   if (directory.settled) directory.spelled.emplace_back(folded, found);
   return found;
 }
 
-std::optional<std::optional<std::string>> DirectoryCache::SpelledElsewhere(
-    const Directory& directory, const std::string& folded) const {
+ComponentName DirectoryCache::SpelledElsewhere(const Directory& directory,
+                                               const std::string& folded) const {
   for (const auto& [path, other] : directories_) {
     if (other.get() == &directory || other->listing != nullptr || !other->SameStampAs(directory)) {
       continue;
@@ -419,7 +459,7 @@ std::optional<std::optional<std::string>> DirectoryCache::SpelledElsewhere(
       if (name == folded) return found;
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 std::vector<std::string> DirectoryCache::FoldedMatches(const std::string& hostDirectory,

@@ -19,13 +19,13 @@ bool IsSeparator(char character) {
 // resolution finds it; the component itself for a hidden entry, which the listing leaves out.
 std::optional<std::string> AliasOf(DirectoryCache& directories, const std::string& hostDirectory,
                                    std::string_view component, std::string& hostName) {
-  const std::optional<std::string> name = ResolveComponent(directories, hostDirectory, component);
-  if (!name) return std::nullopt;
-  hostName = *name;
+  const ComponentName name = directories.ResolveComponent(hostDirectory, component);
+  if (name.found != ComponentName::Found::kHostName) return std::nullopt;
+  hostName = name.hostName;
   const std::shared_ptr<const Listing> listing = directories.ReadNamed(hostDirectory);
   if (listing == nullptr) return std::nullopt;
   for (const NamedEntry& entry : listing->entries) {
-    if (entry.present && entry.hostName == *name) return std::string(entry.shown.View());
+    if (entry.present && entry.hostName == hostName) return std::string(entry.shown.View());
   }
   return std::string(component);
 }

@@ -201,6 +201,13 @@ timespec ThreeSecondsAhead() {
   return SecondsAhead(3);
 }
 
+// Does the run know, without asking the host, that `name` is missing from the directory?
+bool KnownMissing(DirectoryCache& directories, const std::string& directory,
+                  std::string_view name) {
+  return directories.ResolveComponent(directory, name, {.knownOnly = true}).found ==
+         ComponentName::Found::kMissing;
+}
+
 // What a lookup found missing is kept only once the directory has settled: its last change,
 // the status change as well as the modification time (which can be set back), lies more than
 // two seconds before the lookup. Kept, it is trusted only while both stay as they were.
@@ -217,8 +224,8 @@ TEST(DirectoryCacheInUse, WhatALookupFoundMissingIsKeptOnlyOnceItsDirectoryHasSe
     DirectoryCache beyond(ThreeSecondsAhead);
     EXPECT_EQ(HostNameOf(atTheBoundary, folder, "d\\missing"), "");
     EXPECT_EQ(HostNameOf(beyond, folder, "d\\missing"), "");
-    const bool keptAtTheBoundary = atTheBoundary.KnownMissing(directory, "missing");
-    const bool keptBeyond = beyond.KnownMissing(directory, "missing");
+    const bool keptAtTheBoundary = KnownMissing(atTheBoundary, directory, "missing");
+    const bool keptBeyond = KnownMissing(beyond, directory, "missing");
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     if (now.tv_sec != status.st_ctim.tv_sec) continue;
@@ -227,7 +234,7 @@ TEST(DirectoryCacheInUse, WhatALookupFoundMissingIsKeptOnlyOnceItsDirectoryHasSe
     // A modification time set back is a change.
     const timespec earlier[2] = {{status.st_mtim.tv_sec - 60, 0}, {status.st_mtim.tv_sec - 60, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, directory.c_str(), earlier, 0), 0);
-    EXPECT_FALSE(beyond.KnownMissing(directory, "missing"));
+    EXPECT_FALSE(KnownMissing(beyond, directory, "missing"));
     return;
   }
   FAIL() << "the clock's second turned in every attempt";
