@@ -964,10 +964,12 @@ std::string SingleOperand(const Instruction& in, const Operand& operand, std::ui
 }
 
 // The MSP430's status register read as a word (C bit 0, Z bit 1, N bit 2, V bit 8), which LLVM
-// does to take a comparison's carry as a number: the routine `kStatusRoutine` builds it from
-// the 8086's flags, the carry first made the MSP430's; the flags stay as they were.
+// does to take a comparison's carry as a number: the routine `kStatusRoutine` builds it in AX
+// from the 8086's flags, the carry first made the MSP430's, by the entry for what the carry
+// says; it gives the flags back as they were, so that each reading is one call.
 constexpr const char* kStatusRoutine =
     "..@status_not_zero:\n"
+    "pushf\n"
     "pushf\n"
     "pop ax\n"
     "and al, 0FEh\n"
@@ -975,7 +977,14 @@ constexpr const char* kStatusRoutine =
     "jnz ..@status_bits\n"
     "or al, 1\n"
     "jmp short ..@status_bits\n"
+    "..@status_borrow:\n"
+    "pushf\n"
+    "pushf\n"
+    "pop ax\n"
+    "xor al, 1\n"
+    "jmp short ..@status_bits\n"
     "..@status:\n"
+    "pushf\n"
     "pushf\n"
     "pop ax\n"
     "..@status_bits:\n"
@@ -995,6 +1004,7 @@ constexpr const char* kStatusRoutine =
     "or ah, 1\n"
     "..@status_overflow:\n"
     "pop cx\n"
+    "popf\n"
     "ret\n";
 
 constexpr const char* kStatusWord = "__status_word";
@@ -1003,10 +1013,9 @@ constexpr const char* kStatusWord = "__status_word";
 void StatusIntoAx(const Instruction& in, Sense sense, std::vector<std::string>& out) {
   if (sense != Sense::Carry && sense != Sense::Borrow && sense != Sense::NotZero)
     throw TranslationError(in.line, "the status register read where its carry is not known");
-  out.push_back("pushf");
-  if (sense == Sense::Borrow) out.push_back("cmc");
-  out.push_back(sense == Sense::NotZero ? "call ..@status_not_zero" : "call ..@status");
-  out.push_back("popf");
+  out.push_back(sense == Sense::NotZero ? "call ..@status_not_zero"
+                : sense == Sense::Borrow  ? "call ..@status_borrow"
+                                          : "call ..@status");
 }
 
 void LowerStatusRead(const Instruction& in, Sense sense, std::vector<std::string>& out) {
