@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -114,6 +115,65 @@ TEST(CompactTests, ImageThatPackingDoesNotShortenShipsAsItStands) {
   for (const Bytes& image : {tiny, noise, Bytes{}}) {
     EXPECT_EQ(dos_packer::PackComImage(image), image);
     EXPECT_EQ(dos_packer::UnpackComFile(image), std::nullopt);
+  }
+}
+
+// The largest run of zeros that packs: its packed form and the stack's room above it fill the
+// segment.
+std::size_t LargestPackedRun() {
+  std::size_t packs = 1000;
+  std::size_t ships = 0xFF00;  // the most a .COM file loads
+  while (ships - packs > 1) {
+    const std::size_t size = (packs + ships) / 2;
+    const std::optional<Bytes> file = dos_packer::PackComImage(Bytes(size, 0));
+    (file && file->size() < size ? packs : ships) = size;
+  }
+  return packs;
+}
+
+TEST(CompactTests, ImageWhosePackedFormWouldPassTheSegmentShipsAsItStands) {
+  const std::size_t largest = LargestPackedRun();
+  const Bytes fits(largest, 0);
+  const std::optional<Bytes> file = dos_packer::PackComImage(fits);
+  ASSERT_TRUE(file);
+  const std::optional<dos_packer::Unpacked> unpacked = dos_packer::UnpackComFile(*file);
+  ASSERT_TRUE(unpacked);
+  EXPECT_EQ(unpacked->image, fits);
+  EXPECT_EQ(unpacked->memory, 0x10000u);
+  for (const std::size_t size : {largest + 1, std::size_t{0xFF00}}) {
+    const Bytes image(size, 0);
+    EXPECT_EQ(dos_packer::PackComImage(image), image) << size;
+  }
+}
+
+// A packed file whose stream and decoder the head moves `lower` bytes below where the image
+// ends, every address of the head and the decoder's jump to 100h kept true to the move.
+Bytes MovedLower(Bytes file, std::size_t lower) {
+  const auto word = [&](std::size_t at) {
+    return static_cast<std::size_t>(file[at] | file[at + 1] << 8);
+  };
+  const auto put = [&](std::size_t at, std::size_t value) {
+    file[at] = static_cast<std::uint8_t>(value);
+    file[at + 1] = static_cast<std::uint8_t>(value >> 8);
+  };
+  put(17, word(17) - lower);                            // the last byte moved to
+  put(27, word(27) - lower);                            // the stream's place
+  put(33, word(33) - lower);                            // the jump to the decoder
+  put(file.size() - 2, word(file.size() - 2) + lower);  // the decoder's jump to 100h
+  return file;
+}
+
+TEST(CompactTests, StreamThatWouldOverrunItsRoomIsRefused) {
+  const Bytes image = ProgramImage();
+  const std::optional<Bytes> file = dos_packer::PackComImage(image);
+  ASSERT_TRUE(file);
+  const std::optional<dos_packer::Unpacked> inPlace =
+      dos_packer::UnpackComFile(MovedLower(*file, 0));
+  ASSERT_TRUE(inPlace);
+  EXPECT_EQ(inPlace->image, image);
+  // Moved lower, the image's last bytes would be written over the stream still being read.
+  for (const std::size_t lower : {1u, 2u, 100u}) {
+    EXPECT_EQ(dos_packer::UnpackComFile(MovedLower(*file, lower)), std::nullopt) << lower;
   }
 }
 
