@@ -149,6 +149,15 @@ TEST(Translator, AByteWrittenToARegisterClearsItsHighByte) {
             "cmp bl, 1\njz short ..@x\n..@x:\nret\n");
 }
 
+TEST(Translator, LoadsAxOnlyWhereItDoesNotHoldTheValueAlready) {
+  // A byte reached through AX leaves the register's value in AX for the next byte read; a
+  // write between them does not.
+  EXPECT_EQ(Joined(CodeOf("\tmov.b\t@r12, r13\n\tcmp.b\t#97, r13\n\tret\n")),
+            "mov al, byte [bx]\nmov ah, 0\nmov bp, ax\ncmp al, 97\nret\n");
+  EXPECT_EQ(Joined(CodeOf("\tmov.b\t@r12, r13\n\tinc\tr13\n\tcmp.b\t#97, r13\n\tret\n")),
+            "mov al, byte [bx]\nmov ah, 0\nmov bp, ax\ninc bp\nmov ax, bp\ncmp al, 97\nret\n");
+}
+
 TEST(Translator, MakesTheNamedJumpsLongAndFindsThemFromNasmsLines) {
   translator::Options options;
   options.longJumps = {1};

@@ -1319,6 +1319,14 @@ bool MovesStack(const Instruction& in) {
   return false;
 }
 
+// Whether `line` loads AX from where `previous` has just stored it, a load that changes nothing:
+// a sequence that reaches a register's byte or a home in memory through AX leaves it there.
+bool ReloadsAx(const std::string& previous, const std::string& line) {
+  const std::string from = "mov ax, ";
+  if (line.rfind(from, 0) != 0 || previous.rfind("mov ", 0) != 0) return false;
+  return previous == "mov " + line.substr(from.size()) + ", ax";
+}
+
 }  // namespace
 
 Translation Translate(const std::string& msp430, const Options& options) {
@@ -1347,7 +1355,9 @@ Translation Translate(const std::string& msp430, const Options& options) {
   }
   std::string assembly = Needs(out) + "section .text\n";
   bool readsStatus = false;
-  for (const std::string& line : out.text) {
+  for (std::size_t at = 0; at < out.text.size(); ++at) {
+    const std::string& line = out.text[at];
+    if (at > 0 && ReloadsAx(out.text[at - 1], line)) continue;
     assembly += line + "\n";
     readsStatus = readsStatus || line.rfind("call ..@status", 0) == 0;
   }
