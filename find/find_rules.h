@@ -14,9 +14,6 @@ namespace find_rules {
 inline constexpr std::string_view kSeparatorLine = "----------";
 inline constexpr std::string_view kUsage = "FIND: usage: FIND \"word\" file...\n";
 inline constexpr std::string_view kStandardInputName = "standard input";
-inline constexpr std::string_view kDeviceReason = "is a pipe, socket or device; not searched";
-inline constexpr std::string_view kLongLineReason =
-    "a line holding the word is too long to show from this source";
 
 // How FIND ends.
 inline constexpr int kLineFound = 0;

@@ -76,8 +76,8 @@ void StartUp(Program& program) {
   program.dos.SetTransferAddress(program.state.transferArea.data());
 }
 
-void EndProgram(Program& program) {
-  program.dos.Terminate(0);
+void EndProgram(Program& program, Byte returnCode) {
+  program.dos.Terminate(returnCode);
 }
 
 }  // namespace toolkit

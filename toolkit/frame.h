@@ -19,7 +19,7 @@ std::size_t ArgumentCount(const Program& program);
 // `transferArea` the DOS transfer area.
 void StartUp(Program& program);
 
-// Ends the program with return code 0; the caller returns at once.
-void EndProgram(Program& program);
+// Ends the program with the return code, 0 unless given; the caller returns at once.
+void EndProgram(Program& program, Byte returnCode = 0);
 
 }  // namespace toolkit

@@ -26,6 +26,8 @@ using toolkit::AsText;
 using toolkit::Program;
 
 const char* const kFindName = "find";
+// The return code of a `find` that ended normally with 2: a file not searched, output not written.
+constexpr std::uint16_t kFindTrouble = 2;
 const char* const kDefaultSpecification = "*.*";
 const char* const kBlank = " ";
 const char* const kDoubleQuote = "\"";
@@ -112,6 +114,7 @@ void SearchFile(Program& program, WordhuntData& data) {
   at = toolkit::CopyText(AsText(kBlank), at) - 1;
   toolkit::CopyText(AsText(kCarriageReturn), at);
   toolkit::RunProgram(program, AsText(kFindName), tailText);
+  data.findFailed = data.findFailed || state.returnCode == kFindTrouble;
   RestoreSearchState(program, data);
 }
 
@@ -136,7 +139,7 @@ void MainRoutine(toolkit::Services& dos) {
   const bool found = toolkit::FirstMatch(program, specification);
   SearchPath(program, data, found ? state.pathBuffer.data() : specification);
   while (toolkit::NextMatch(program)) SearchPath(program, data, state.pathBuffer.data());
-  toolkit::EndProgram(program);
+  toolkit::EndProgram(program, data.findFailed ? Byte{kFindTrouble} : Byte{0});
 }
 
 }  // namespace wordhunt

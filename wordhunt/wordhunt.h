@@ -19,6 +19,9 @@ struct WordhuntData {
   std::uint16_t savedNameStart = 0;
   // The path of the file being searched: at most 63 characters and the NUL.
   std::array<Byte, kCurrentFileSize> currentFile{};
+  // A run of `find` ended with 2, its return code for a file it could not search or output it
+  // could not write: WORDHUNT then ends with 2 as well.
+  bool findFailed = false;
 };
 
 void SaveSearchState(toolkit::Program& program, WordhuntData& data);

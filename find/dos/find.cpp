@@ -2,7 +2,9 @@
 // file's name, then every line of the file that holds the word, as the FIND of Z: on Linux
 // does, with DOS's line ends. It reads each file through a DOS handle in a buffer of its own;
 // a line longer than the buffer is read again from its beginning when the word turns up in it.
-// It ends with 0 when a line was found, 1 when none was, 2 when a file could not be searched.
+// It ends with 0 when a line was found, 1 when none was, 2 when a file could not be searched or
+// its output could not be written. Its messages take the form of DOS's own: the reason, then
+// the name as typed ("File not found - X.DOC").
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -19,22 +21,29 @@ constexpr std::uint16_t kReadSize = 2048;
 constexpr std::uint16_t kOutputSize = 512;
 constexpr std::size_t kLongestWord = 126;  // a command tail's text holds no more
 constexpr std::uint16_t kDirectoryAttribute = 0x10;
-constexpr int kWriteFailedStatus = 1;
 
-// DOS's error codes of a failed open, as the Linux FIND words them.
+// DOS's error codes of a failed open, in the words of DOS's own messages.
 const char* OpenFailureReason(std::uint16_t error) {
   switch (error) {
     case 2:
+      return "File not found";
     case 3:
-      return "No such file or directory";
+      return "Path not found";
     case 4:
-      return "Too many open files";
+      return "Too many files open";
     case 5:
-      return "Permission denied";
+      return "Access denied";
+    case 15:
+      return "Invalid drive specification";
     default:
-      return "Input/output error";
+      return "Read fault";
   }
 }
+
+constexpr const char* kDirectoryReason = "Directory, not searched";
+constexpr const char* kDeviceReason = "Device, not searched";
+constexpr const char* kReadFaultReason = "Read fault";
+constexpr const char* kLongLineReason = "Line with the word too long to show";
 
 // One routine writes every text on standard error, rather than a request at each.
 [[gnu::noinline]] void WriteError(std::string_view text) {
@@ -67,8 +76,8 @@ class Output {
   }
   void Flush() {
     if (used_ != 0 && !dos::WriteHandle(dos::kStandardOutput, buffer_.data(), used_)) {
-      WriteError("write error on standard output: disk full\r\n"sv);
-      dos::Exit(kWriteFailedStatus);
+      WriteError("Insufficient disk space - standard output\r\n"sv);
+      dos::Exit(find_rules::kTrouble);
     }
     used_ = 0;
   }
@@ -88,10 +97,9 @@ class Output {
 void ReportProblem(Output& output, std::string_view name, const char* reason) {
   // Standard output first, so that the console shows both streams in order.
   output.Flush();
-  WriteError("FIND: "sv);
+  WriteError(std::string_view(reason));
+  WriteError(" - "sv);
   WriteError(name);
-  WriteError(": "sv);
-  WriteError(reason);
   WriteError("\r\n"sv);
 }
 
@@ -216,7 +224,7 @@ ScanResult LineScanner::Scan(std::uint16_t handle, std::string_view name) {
     const std::uint16_t size = wanted == 0 ? 0 : dos::ReadHandle(handle, buffer_.data(), wanted);
     if (size == dos::kFailed) {
       if (printing_) output_.EndUnfinishedLine();
-      result.failure = "Input/output error";
+      result.failure = kReadFaultReason;
       return result;
     }
     if (firstRead && !name.empty()) {
@@ -250,7 +258,7 @@ ScanResult LineScanner::Scan(std::uint16_t handle, std::string_view name) {
       } else if (!PrintLostHead(handle, lineStart_, bufferStart) ||
                  !dos::SeekTo(handle, bufferStart + size)) {
         output_.EndUnfinishedLine();
-        result.failure = find_rules::kLongLineReason.data();
+        result.failure = kLongLineReason;
         return result;
       }
       at = PrintUpToLineEnd(from, size);
@@ -277,12 +285,12 @@ bool SearchNamedFile(LineScanner& scanner, Output& output, const PathText& path,
     std::uint16_t attributes = 0;
     const bool directory =
         dos::GetAttributes(path.data(), attributes) && (attributes & kDirectoryAttribute) != 0;
-    ReportProblem(output, name, directory ? "Is a directory" : OpenFailureReason(handle));
+    ReportProblem(output, name, directory ? kDirectoryReason : OpenFailureReason(handle));
     return false;
   }
   // A device may never end.
   if (dos::IsDevice(handle)) {
-    ReportProblem(output, name, find_rules::kDeviceReason.data());
+    ReportProblem(output, name, kDeviceReason);
     dos::CloseHandle(handle);
     return false;
   }

@@ -32,6 +32,10 @@ namespace posix {
 
 namespace {
 
+constexpr std::string_view kDeviceReason = "is a pipe, socket or device; not searched";
+constexpr std::string_view kLongLineReason =
+    "a line holding the word is too long to show from this source";
+
 constexpr std::size_t kReadSize = 256 * 1024;
 // Room in front of the read area for the part of a line kept from the last read. Reads always
 // land at the same page-aligned place: the kernel copies into a misaligned buffer several
@@ -468,7 +472,7 @@ bool SpellForHost(std::string_view dosPath, std::string& hostPath) {
 // Why a source could not be read to its end. Only a pipe or a device cannot be read again, for
 // the beginning of a line too long to keep.
 const char* ReadFailureReason(int error) {
-  return error == ESPIPE ? find_rules::kLongLineReason.data() : std::strerror(error);
+  return error == ESPIPE ? kLongLineReason.data() : std::strerror(error);
 }
 
 // Opens a file named by a DOS path, with `hostSpelling` as room for its host spelling. A
@@ -562,7 +566,7 @@ const char* ReasonNotToSearch(const struct stat& status, const OutputTarget& out
     size = status.st_size;
   }
   if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
-    return find_rules::kDeviceReason.data();
+    return kDeviceReason.data();
   }
   return IsOutputFile(status, outputFile) ? kOutputItself : nullptr;
 }

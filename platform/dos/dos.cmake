@@ -199,6 +199,8 @@ add_8086_program(OPERATE ${CMAKE_BINARY_DIR}/tests tests/dosbox/programs/operate
 add_host_program(dos_operations operations tests/dosbox/programs/operations.cpp
   tests/dosbox/programs/operations_host.cpp tests/dosbox/programs/operations.h)
 add_dependencies(OPERATE_8086 dos_operations)
+add_8086_program(SETATTR ${CMAKE_BINARY_DIR}/tests tests/dosbox/programs/setattr.cpp
+  ${dos_platform})
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 
 # Each script but the size check runs its scenarios in one start of a DOS kernel: Debian's

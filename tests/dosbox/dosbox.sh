@@ -34,6 +34,21 @@ make_exit_program() {
 # INCHAR: MOV AH,05h; MOV CX,1E41h; INT 16h; MOV AX,4C00h; INT 21h.
 printf '\xb4\x05\xb9\x41\x1e\xcd\x16\xb8\x00\x4c\xcd\x21' > "$DRIVE_C/TEST/PUSHKEY.COM"
 
+# A FAT floppy image of 160 KiB at the host path $1, made with mtools, labelled DOSTEST.
+make_image() {
+  rm -f "$1"
+  mformat -C -i "$1" -f 160 -v DOSTEST ::
+}
+
+# Fills the image's free space with one file, FILL.BIN, so that no byte more can be written.
+fill_image() {
+  local free
+  free=$(mdir -i "$1" :: | grep 'bytes free' | sed 's/bytes free//' | tr -d ' ')
+  head -c "$free" /dev/zero > "$1.fill"
+  mcopy -i "$1" "$1.fill" ::FILL.BIN
+  rm -f "$1.fill"
+}
+
 # Adds lines to the batch file.
 batch() {
   BATCH+=("$@")

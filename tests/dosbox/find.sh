@@ -35,12 +35,14 @@ CASES=(
   'FILES|"Canada" DOCS\CANADA.DOC DOCS\GEESE.DOC|0|---------- DOCS\\CANADA.DOC\r\nCanada is big\r\nO Canada\r\n---------- DOCS\\GEESE.DOC\r\nCanada geese\r\nsay "hi" Canada\r\nlast Canada\r\n'
   'QUOTE|"say "hi"" DOCS\GEESE.DOC|0|---------- DOCS\\GEESE.DOC\r\nsay "hi" Canada\r\n'
   'CASE|"Canada" DOCS\SMALL.DOC|1|---------- DOCS\\SMALL.DOC\r\n'
-  'MISSING|"Canada" DOCS\NONE.DOC DOCS\SUB NUL DOCS\CANADA.DOC|2|FIND: DOCS\\NONE.DOC: No such file or directory\r\nFIND: DOCS\\SUB: Is a directory\r\nFIND: NUL: is a pipe, socket or device; not searched\r\n---------- DOCS\\CANADA.DOC\r\nCanada is big\r\nO Canada\r\n'
+  'MISSING|"Canada" DOCS\NONE.DOC DOCS\SUB NUL DOCS\CANADA.DOC|2|File not found - DOCS\\NONE.DOC\r\nDirectory, not searched - DOCS\\SUB\r\nDevice, not searched - NUL\r\n---------- DOCS\\CANADA.DOC\r\nCanada is big\r\nO Canada\r\n'
+  'NOPATH|"Canada" NOSUCH\A.DOC *.XYZ|2|Path not found - NOSUCH\\A.DOC\r\nFile not found - *.XYZ\r\n'
+  'DRIVE|"Canada" A: C:\|2|Directory, not searched - A:\r\nDirectory, not searched - C:\\\r\n'
   'NOWORD|Canada DOCS\CANADA.DOC|2|FIND: usage: FIND "word" file...\r\n'
   'EMPTY|"" DOCS\CANADA.DOC|2|FIND: usage: FIND "word" file...\r\n'
   'REPEAT|"aab" DOCS\REPEAT.DOC|0|---------- DOCS\\REPEAT.DOC\r\naaab\r\n'
   'SPLIT|"Canada" DOCS\SPLIT.DOC|1|---------- DOCS\\SPLIT.DOC\r\n'
-  'ORDER|"Canada" DOCS\CANADA.DOC DOCS\NONE.DOC DOCS\GEESE.DOC|2|---------- DOCS\\CANADA.DOC\r\nCanada is big\r\nO Canada\r\nFIND: DOCS\\NONE.DOC: No such file or directory\r\n---------- DOCS\\GEESE.DOC\r\nCanada geese\r\nsay "hi" Canada\r\nlast Canada\r\n'
+  'ORDER|"Canada" DOCS\CANADA.DOC DOCS\NONE.DOC DOCS\GEESE.DOC|2|---------- DOCS\\CANADA.DOC\r\nCanada is big\r\nO Canada\r\nFile not found - DOCS\\NONE.DOC\r\n---------- DOCS\\GEESE.DOC\r\nCanada geese\r\nsay "hi" Canada\r\nlast Canada\r\n'
 )
 for entry in "${CASES[@]}"; do
   IFS='|' read -r name tail _ <<< "$entry"
@@ -56,6 +58,20 @@ batch_return_code INPUT
 # so these cases run on the other kernels only.
 REDIRECTED=$([ "$DOS_KERNEL" = dosbox-x ] && echo no || echo yes)
 REPEATS=12
+# Output to a full disk: FIND says so on standard error and ends with 2, not with the 1 that
+# means "no line found"; WORDHUNT, whose FIND failed so, ends with 2 as well. The disk is a
+# filled FAT image, drive B:. DOSBox 0.74 reports a write to a full image as done (the file's
+# size grows, on no cluster), so this runs on the newer DOSBox only.
+FULL_DISK=$([ "$DOS_KERNEL" = dosbox-wasm ] && echo yes || echo no)
+if [ "$FULL_DISK" = yes ]; then
+  make_image "$DRIVE_C/FULL.IMG"
+  fill_image "$DRIVE_C/FULL.IMG"
+  batch 'IMGMOUNT B C:\FULL.IMG -t floppy'
+  batch 'TEST\CAPTURE FULL.TXT FIND.COM "Canada" DOCS\CANADA.DOC > B:\OUT.TXT'
+  batch_return_code FULL
+  batch 'TEST\CAPTURE FULLWH.TXT WORDHUNT.COM Canada in DOCS\CANADA.DOC > B:\OUT.TXT'
+  batch_return_code FULLWH
+fi
 if [ "$REDIRECTED" = yes ]; then
   # Output appended to the very file searched: FIND reads the file as it was when it came to it,
   # so the lines it writes while it reads are never read again. The file is larger than FIND's
@@ -96,6 +112,15 @@ expect_same_file "find over carriage returns at the ends of its reads" "$DRIVE_C
   "$DRIVE_C/RETURNS.EXP"
 expect_bytes "find on standard input" "$DRIVE_C/INPUT.TXT" 'Canada is big\r\nO Canada\r\n'
 expect_return_code "find on standard input" INPUT 0
+if [ "$FULL_DISK" = yes ]; then
+  FULL_LINES='---------- DOCS\\CANADA.DOC\r\nCanada is big\r\nO Canada\r\n'
+  FULL_ERROR='Insufficient disk space - standard output\r\n'
+  expect_bytes "find with its output to a full disk" "$DRIVE_C/FULL.TXT" "$FULL_LINES$FULL_ERROR"
+  expect_return_code "find with its output to a full disk" FULL 2
+  expect_bytes "wordhunt with find's output to a full disk" "$DRIVE_C/FULLWH.TXT" \
+    "$FULL_LINES$FULL_ERROR"
+  expect_return_code "wordhunt with find's output to a full disk" FULLWH 2
+fi
 if [ "$REDIRECTED" = yes ]; then
   expect_same_file "find with its output appended to the file searched" "$DRIVE_C/APPEND.TXT" \
     "$DRIVE_C/APPEND.EXP"

@@ -27,6 +27,24 @@ mkdir -p "$DRIVE_C/DO"
 printf '\xb4\x3c\x31\xc9\xba\x0e\x01\xcd\x21\xb8\x00\x4c\xcd\x21C:\\TRAP.TXT\x00' > "$DRIVE_C/DO/FIND.COM"
 batch 'C:\TEST\CAPTURE C:\ENVFULL.TXT C:\TEST\ENVFILL.COM 2048 C:\WORDHUNT.COM Canada in A.DOC'
 batch 'C:\TEST\ENVFILL.COM 2049 C:\WORDHUNT.COM Canada in A.DOC'
+# Hidden and system files are not searched, nor the label and subdirectories, whether or not
+# the kernel's find-first leaves them out as its mask asks (DOSBox-X's reports them all): on
+# files made so through 4301h in a folder, and on a FAT image made so on the host, drive B:.
+mkdir -p "$DRIVE_C/HIDE/SUB.TXT"
+for name in HIDDEN SYSTEM PLAIN; do printf 'Canada in %s\r\n' "$name" > "$DRIVE_C/HIDE/$name.TXT"; done
+make_image "$DRIVE_C/HIDE.IMG"
+mcopy -i "$DRIVE_C/HIDE.IMG" "$DRIVE_C"/HIDE/*.TXT ::
+mmd -i "$DRIVE_C/HIDE.IMG" ::SUB.TXT
+mattrib -i "$DRIVE_C/HIDE.IMG" +h ::HIDDEN.TXT
+mattrib -i "$DRIVE_C/HIDE.IMG" +s ::SYSTEM.TXT
+batch 'C:\TEST\SETATTR.COM 2 C:\HIDE\HIDDEN.TXT'
+batch_return_code HIDDEN
+batch 'C:\TEST\SETATTR.COM 4 C:\HIDE\SYSTEM.TXT'
+batch_return_code SYSTEM
+batch 'C:\TEST\CAPTURE C:\HIDE.TXT C:\WORDHUNT.COM Canada in C:\HIDE'
+batch 'IMGMOUNT B C:\HIDE.IMG -t floppy'
+batch 'C:\TEST\CAPTURE C:\HIDEIMG.TXT C:\WORDHUNT.COM Canada in B:*.*'
+batch 'C:\TEST\CAPTURE C:\HIDEROOT.TXT C:\WORDHUNT.COM Canada in B:'
 batch 'CD \RECORD1' 'C:\WORDHUNT.COM Canada in C:\DOCS\A.DOC'
 batch 'CD \RECORD2' 'C:\WORDHUNT.COM Canada in C:\DOCS\*.*' 'CD \'
 run_dosbox
@@ -42,6 +60,20 @@ expect_bytes "wordhunt Canada in SUB" "$DRIVE_C/SUBDIR.TXT" \
   '---------- SUB\\D.TXT\r\nin SUB: Canada\r\n'
 expect_bytes "wordhunt with an environment that fills the copy" "$DRIVE_C/ENVFULL.TXT" \
   '---------- A.DOC\r\nCanada is big\r\n'
+# The plain DOSBoxes take 4301h but keep no attribute on a folder's files: there the folder case
+# shows nothing, and the image stands for it. DOSBox-X keeps them, and ignores the mask.
+if [ -d "$DRIVE_C/RC/HIDDEN.1" ] && [ "$DOS_KERNEL" != dosbox-x ]; then
+  echo "$DOS_KERNEL keeps no hidden or system attribute on a folder; only the image is searched"
+else
+  expect_return_code "SETATTR 2 on a folder's file" HIDDEN 0
+  expect_return_code "SETATTR 4 on a folder's file" SYSTEM 0
+  expect_bytes "wordhunt passes over hidden and system files in a folder" "$DRIVE_C/HIDE.TXT" \
+    '---------- C:\\HIDE\\PLAIN.TXT\r\nCanada in PLAIN\r\n'
+fi
+expect_bytes "wordhunt passes over hidden and system files on an image" "$DRIVE_C/HIDEIMG.TXT" \
+  '---------- B:PLAIN.TXT\r\nCanada in PLAIN\r\n'
+expect_bytes "wordhunt Canada in B: searches the root of B:" "$DRIVE_C/HIDEROOT.TXT" \
+  '---------- B:\\PLAIN.TXT\r\nCanada in PLAIN\r\n'
 if [ -f "$DRIVE_C/TRAP.TXT" ]; then
   fail "wordhunt with an environment a byte over the copy ran C:\\DO\\FIND.COM"
 else

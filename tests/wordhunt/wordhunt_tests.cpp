@@ -55,7 +55,7 @@ class Wordhunt : public testing::Test {
     pc.AddProgram("C:\\UTIL\\FIND.COM", [this](RunningProgram& running) {
       runs.push_back({running.commandTail, running.fcb1, running.fcb2});
       if (findBehaviour) findBehaviour(running);
-      return ExitStatus{1, TerminationType::kNormal};
+      return runs.size() == 2 ? secondFindEnd : ExitStatus{1, TerminationType::kNormal};
     });
     pc.AddProgram("C:\\DOS\\COMMAND.COM", [](RunningProgram&) { return ExitStatus{}; });
     pc.AddFile("C:\\DOCS\\A.DOC");
@@ -95,6 +95,7 @@ class Wordhunt : public testing::Test {
   SimulatedPc pc;
   std::vector<FindRun> runs;
   std::function<void(RunningProgram&)> findBehaviour;  // what `find` does besides noting
+  ExitStatus secondFindEnd{1, TerminationType::kNormal};  // how the second run of `find` ends
 };
 
 TEST_F(Wordhunt, WithoutAWordPrintsTheUsageAndRunsNothing) {
@@ -282,6 +283,25 @@ TEST(WordhuntWithoutFind, ReachesFindThroughTheCommandInterpreterWithTheWholeLin
   pc.Run("C:\\BIN\\WORDHUNT.COM", "Canada in C:\\DOCS\\*.DOC");
   const std::string tail = "\x1F/C find  \"Canada\" C:\\DOCS\\A.DOC\r";
   EXPECT_EQ(tails, std::vector<std::vector<Byte>>{std::vector<Byte>(tail.begin(), tail.end())});
+}
+
+// A run of `find` that ends with 2 (a file it could not search, output it could not write):
+// the files behind it are still searched, and WORDHUNT ends with 2. Another code, or a 2 that
+// Ctrl-C left, leaves WORDHUNT's 0.
+TEST_F(Wordhunt, EndsWithTwoAfterARunOfFindThatEndedWithTwo) {
+  const std::vector<std::pair<ExitStatus, int>> cases = {
+      {{2, TerminationType::kNormal}, 2},
+      {{0, TerminationType::kNormal}, 0},
+      {{3, TerminationType::kNormal}, 0},
+      {{2, TerminationType::kControlC}, 0},
+  };
+  for (const auto& [findEnd, expected] : cases) {
+    secondFindEnd = findEnd;
+    runs.clear();
+    const ExitStatus status = pc.Run("C:\\BIN\\WORDHUNT.COM", "Canada in *.DOC");
+    EXPECT_EQ(runs.size(), 3U);
+    EXPECT_EQ(status.code, expected) << int{findEnd.code};
+  }
 }
 
 TEST_F(Wordhunt, TheSearchGoesOnAfterFindRunsSearchesOfItsOwn) {
