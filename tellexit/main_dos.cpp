@@ -3,5 +3,5 @@
 #include "tellexit/tellexit.h"
 
 extern "C" [[gnu::used]] void DosMain() {
-  dos::RunTool(tellexit::MainRoutine);
+  dos::RunTool("TELLEXIT", tellexit::MainRoutine);
 }

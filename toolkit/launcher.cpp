@@ -116,32 +116,64 @@ bool HoldsExtension(const Byte* path, std::size_t length) {
   return ExtensionStop(path, length) < length;
 }
 
-// Tries the name in each directory of PATH from pathCursor on, until one starts.
-bool WalkPath(Program& program, const Byte* name) {
+// The length of the PATH element at `element`, up to its semicolon or the value's end.
+std::size_t ElementLength(FarText element) {
+  std::size_t length = 0;
+  while (element[length] != 0 && element[length] != ';') ++length;
+  return length;
+}
+
+// Does a candidate of the element, a backslash where it needs one and the name with its
+// extension fit pathBuffer with their NUL?
+bool FitsBehind(FarText element, std::size_t elementLength, std::size_t nameRoom) {
+  const bool addBackslash = elementLength == 0 || element[elementLength - 1] != '\\';
+  return elementLength + (addBackslash ? 1U : 0U) + nameRoom < kPathBufferSize;
+}
+
+// Does some element of PATH from pathCursor on leave room for the name behind it? No when
+// there is none at all.
+bool SomeElementFits(const ToolkitState& state, std::size_t nameRoom) {
+  for (FarText element = state.pathCursor; *element != 0;) {
+    const std::size_t length = ElementLength(element);
+    if (FitsBehind(element, length, nameRoom)) return true;
+    element += length;
+    if (*element == ';') ++element;
+  }
+  return false;
+}
+
+// Tries the name in each directory of PATH from pathCursor on, until one starts. When no
+// directory leaves room for a name that fits a DOS path alone, the name is at fault and not
+// the directories: the walk tries nothing and sets `nameTooLong` (when PATH names any
+// directory), so that the caller says so once.
+bool WalkPath(Program& program, const Byte* name, bool& nameTooLong) {
   ToolkitState& state = program.state;
   const std::size_t nameLength = LengthWithin(name, kPathBufferSize);
   const std::size_t extensionLength = HoldsExtension(name, nameLength) ? 0 : kExtensionLength;
+  const std::size_t nameRoom = nameLength + extensionLength;
   // A name that does not fit a DOS path even alone fits behind no directory: no directory is
-  // at fault, and the interpreter step passes the name on or reports it.
-  if (nameLength + extensionLength >= kPathBufferSize) return false;
+  // at fault, and the interpreter step passes the name on (in its 8.3 form) or reports it.
+  if (nameRoom >= kPathBufferSize) return false;
+  if (!SomeElementFits(state, nameRoom)) {
+    nameTooLong = *state.pathCursor != 0;
+    return false;
+  }
   while (*state.pathCursor != 0) {
     const Byte* element = state.pathCursor;
-    std::size_t elementLength = 0;
-    while (element[elementLength] != 0 && element[elementLength] != ';') ++elementLength;
+    const std::size_t elementLength = ElementLength(element);
     state.pathCursor = element + elementLength;
     if (*state.pathCursor == ';') ++state.pathCursor;
 
-    const bool addBackslash = elementLength == 0 || element[elementLength - 1] != '\\';
     // A directory, backslash and name that do not fit pathBuffer with the extension they need
     // and their NUL are skipped whole, and said so: building a cut path could start a program
     // that the walk never named, and a silent skip would pass the interpreter's return code
     // off as the program's.
-    if (elementLength + (addBackslash ? 1U : 0U) + nameLength + extensionLength >=
-        kPathBufferSize) {
+    if (!FitsBehind(element, elementLength, nameRoom)) {
       program.dos.ReportLimit(Limit::kPathDirectory, element, elementLength,
                               state.emptyText.data());
       continue;
     }
+    const bool addBackslash = elementLength == 0 || element[elementLength - 1] != '\\';
     Byte* at = state.pathBuffer.data();
     for (std::size_t i = 0; i < elementLength; ++i) *at++ = element[i];
     if (addBackslash) *at++ = '\\';
@@ -244,6 +276,13 @@ bool FillFcbFromWord(FileControlBlock& fcb, const Byte*& at) {
   }
 }
 
+// One candidate's request; a refusal for lack of memory is kept for RunProgram to report.
+bool RequestCandidate(Program& program, const Byte* path) {
+  if (StartRequest(program, path)) return true;
+  if (program.dos.LastExecError() == kNotEnoughMemory) program.state.candidateLackedMemory = true;
+  return false;
+}
+
 }  // namespace
 
 void RunProgram(Program& program, const Byte* name, Byte* tailText) {
@@ -264,9 +303,18 @@ void RunProgram(Program& program, const Byte* name, Byte* tailText) {
   if (!FormCommandTail(state, tailText)) return;
   FillFcbs(program, tailText);
 
-  if (!TryName(program, name) && !WalkPath(program, name)) {
+  state.candidateLackedMemory = false;
+  bool nameTooLong = false;
+  if (!TryName(program, name) && !WalkPath(program, name, nameTooLong)) {
+    // What no candidate could be started for is said once, before the interpreter runs: a
+    // refusal for memory, which the interpreter would meet again (and some interpreters fail
+    // silently then), or a name too long for every PATH directory.
+    if (state.candidateLackedMemory) program.dos.ReportLimit(Limit::kMemory, name, 0, name);
     if (BuildShellTail(state, name, tailText) || BuildShortShellTail(program, name, tailText)) {
-      RunThroughShell(program);
+      if (nameTooLong) program.dos.ReportLimit(Limit::kNameForPath, name, 0, name);
+      if (!RunThroughShell(program) && !state.candidateLackedMemory) {
+        program.dos.ReportLimit(Limit::kNotStarted, name, 0, name);
+      }
     } else {
       // Nothing that DOS could be handed names the program whole; saying so is the only
       // outcome that neither runs another program nor passes for a run.
@@ -333,7 +381,7 @@ bool TryCandidate(Program& program) {
     if (NextUpper(extension) == 'B' && NextUpper(extension) == 'A' && NextUpper(extension) == 'T') {
       return false;
     }
-    return StartRequest(program, path);
+    return RequestCandidate(program, path);
   }
 
   // The candidate with ".com" or ".exe" must fit pathBuffer with its NUL; one that would not
@@ -343,14 +391,14 @@ bool TryCandidate(Program& program) {
   if (length + kExtensionLength >= kPathBufferSize) return false;
   Byte* extensionStart = path + length;
   CopyText(kComExtension.data(), extensionStart);
-  if (StartRequest(program, path)) return true;
+  if (RequestCandidate(program, path)) return true;
   CopyText(kExeExtension.data(), extensionStart);
-  const bool started = StartRequest(program, path);
+  const bool started = RequestCandidate(program, path);
   *extensionStart = 0;
   return started;
 }
 
-void RunThroughShell(Program& program) {
+bool RunThroughShell(Program& program) {
   ToolkitState& state = program.state;
   Byte* shellTail = state.pathBuffer.data();
   shellTail[0] = static_cast<Byte>(TextLength(shellTail + 1));
@@ -361,8 +409,8 @@ void RunThroughShell(Program& program) {
 
   FarText value = nullptr;
   FindEnvValue(program, state.shellVarName.data(), value);
-  if (!TakeShellPath(state, value)) return;
-  StartRequest(program, state.shellPath.data());
+  if (!TakeShellPath(state, value)) return false;
+  return StartRequest(program, state.shellPath.data());
 }
 
 bool StartRequest(Program& program, const Byte* path) {

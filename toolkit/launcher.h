@@ -19,8 +19,9 @@ void FillFcbs(Program& program, const Byte* tailText);
 // Tries the candidate path in pathBuffer; yes when a program was started (and has ended).
 bool TryCandidate(Program& program);
 
-// Runs the command interpreter with the shell tail text in pathBuffer from its second byte.
-void RunThroughShell(Program& program);
+// Runs the command interpreter with the shell tail text in pathBuffer from its second byte;
+// yes when it started.
+bool RunThroughShell(Program& program);
 
 // One load-and-execute request for `path` with execBlock.
 bool StartRequest(Program& program, const Byte* path);

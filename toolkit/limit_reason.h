@@ -1,4 +1,6 @@
-// Portable. What every platform says when a fixed buffer kept a program from working on a name.
+// Portable. What every platform says when a fixed buffer kept a program from working on a name,
+// or a program could not be started: after the name on Linux, as Unix tools say it, and in
+// front of it on DOS, as DOS's own commands do ("File not found - X.DOC").
 #pragma once
 
 #include "toolkit/services.h"
@@ -19,8 +21,37 @@ inline const char* LimitReason(toolkit::Limit limit) {
     case toolkit::Limit::kPathDirectory:
       return "with the program's name, longer than the 63 characters of a DOS path; not looked "
              "in";
+    case toolkit::Limit::kNameForPath:
+      return "with any PATH directory in front, longer than the 63 characters of a DOS path; "
+             "not looked for along PATH";
+    case toolkit::Limit::kMemory:
+      return "not enough free memory to start it; not started";
+    case toolkit::Limit::kNotStarted:
+      return "neither the program nor the command interpreter (COMSPEC) could be started";
   }
   return "beyond a limit";
+}
+
+// The text in front of " - " and the name on DOS, without a line end: short, so that the line
+// with a path behind it fits the screen's 80 columns where it can.
+inline const char* DosLimitReason(toolkit::Limit limit) {
+  switch (limit) {
+    case toolkit::Limit::kPathLength:
+      return "Path over 63 characters, not searched";
+    case toolkit::Limit::kCommandTail:
+      return "Word and path over the 120 characters of FIND's line, not searched";
+    case toolkit::Limit::kProgramName:
+      return "Name too long for DOS to be handed on, not started";
+    case toolkit::Limit::kPathDirectory:
+      return "PATH directory too long for the name, not looked in";
+    case toolkit::Limit::kNameForPath:
+      return "Name too long to look for along PATH";
+    case toolkit::Limit::kMemory:
+      return "Insufficient memory to start the program";
+    case toolkit::Limit::kNotStarted:
+      return "Neither the program nor the command interpreter (COMSPEC) could be started";
+  }
+  return "Beyond a limit";
 }
 
 }  // namespace limits

@@ -79,7 +79,13 @@ enum class Limit : Byte {
   kCommandTail,    // with the rest of its command tail, the path does not fit 126 characters
   kProgramName,    // the name cannot be passed whole as a candidate path or to the interpreter
   kPathDirectory,  // a PATH directory leaves no room in a DOS path for the name behind it
+  kNameForPath,    // the name leaves no room in a DOS path for any PATH directory in front
+  kMemory,         // DOS refused a candidate for lack of memory, and none started
+  kNotStarted,     // neither a candidate nor the command interpreter could be started
 };
+
+// The error code of a load-and-execute request that DOS refused for lack of memory.
+inline constexpr std::uint16_t kNotEnoughMemory = 8;
 
 class Services {
  public:
@@ -93,6 +99,9 @@ class Services {
   // 4Bh, sub-function 00h: yes when the child ran and has ended. A path that names a device
   // is no program and is never loaded: no.
   virtual bool LoadAndExecute(const Byte* path, const ExecParameterBlock& block) = 0;
+  // Not a call of its own: the error code (AX) with which DOS refused the last 4Bh request,
+  // 0 when it started. A path refused as a device gives 2, file not found.
+  virtual std::uint16_t LastExecError() = 0;
   // 4Ch. Records the program's end; the caller returns at once, since nothing may follow it.
   virtual void Terminate(Byte returnCode) = 0;
   virtual std::uint16_t GetReturnCode() = 0;  // 4Dh
@@ -108,7 +117,8 @@ class Services {
                            std::size_t size) = 0;
   // Not a DOS call: tells the user, on the error output, that `limit` kept the program from
   // working on a name (its first `headLength` characters at `head`, then the NUL-ended
-  // `rest`), which was therefore left alone.
+  // `rest`), which was therefore left alone; or that the program of that name could not be
+  // started (kMemory, kNotStarted).
   virtual void ReportLimit(Limit limit, const Byte* head, std::size_t headLength,
                            const Byte* rest) = 0;
 

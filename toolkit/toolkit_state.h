@@ -62,6 +62,7 @@ struct ToolkitFields {
   const Byte* programName;  // the name passed to RunProgram
   Byte* tailStart;          // the length byte of the tail passed to a candidate
   FarText pathCursor;       // the next PATH element to try
+  bool candidateLackedMemory;  // DOS refused a candidate of this RunProgram for lack of memory
   StackPosition savedStack;
   // Owned in turn by the launcher (candidate paths, the shell tail) and the file search (the
   // specification, then each match's full path). 64 bytes including the NUL.

@@ -3,5 +3,5 @@
 #include "wordhunt/wordhunt.h"
 
 extern "C" [[gnu::used]] void DosMain() {
-  dos::RunTool(wordhunt::MainRoutine);
+  dos::RunTool("WORDHUNT", wordhunt::MainRoutine);
 }

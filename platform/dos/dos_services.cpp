@@ -16,6 +16,7 @@ using toolkit::Byte;
 constexpr std::uint16_t kEnvironmentWord = 0x2C;
 constexpr std::uint16_t kBiosPage = 0;
 constexpr std::uint16_t kBiosColour = 7;
+constexpr std::uint16_t kFileNotFound = 2;  // the error code of a path that names no program
 
 // DOS's load-and-execute block: the environment segment, then three far references.
 struct DosExecBlock {
@@ -64,7 +65,7 @@ void CopyEnvironment(std::uint16_t segment, std::array<Byte, kEnvironmentCopySiz
   copy[kept] = 0;
 }
 
-DosServices::DosServices() : segment_(CodeSegment()) {
+DosServices::DosServices(const char* toolName) : segment_(CodeSegment()), toolName_(toolName) {
   CopyFromFar(segment_, 0, psp_.bytes.data(), toolkit::kPspSize);
   environmentSegment_ = static_cast<std::uint16_t>(psp_.bytes[kEnvironmentWord] |
                                                    psp_.bytes[kEnvironmentWord + 1] << 8);
@@ -98,6 +99,7 @@ void DosServices::ResizeMemoryBlock(std::uint16_t segment, std::uint16_t paragra
 bool DosServices::LoadAndExecute(const Byte* path, const toolkit::ExecParameterBlock& block) {
   if (NamesDevice(path)) {
     starts_.NoteRequest(false);
+    execError_ = kFileNotFound;
     return false;
   }
   // The toolkit hands on the environment it was given, which is the copy; the child gets
@@ -114,8 +116,14 @@ bool DosServices::LoadAndExecute(const Byte* path, const toolkit::ExecParameterB
   registers.dx = NearOffset(path);
   DosInterrupt(0x21, &registers);
   const std::uint16_t failed = registers.carry;
+  const std::uint16_t result = registers.ax;
   starts_.NoteRequest(failed == 0);
+  execError_ = failed == 0 ? 0 : result;
   return failed == 0;
+}
+
+std::uint16_t DosServices::LastExecError() {
+  return execError_;
 }
 
 // A run that left work undone, and said so, does not end as one that did it all.
@@ -125,12 +133,13 @@ void DosServices::Terminate(Byte returnCode) {
 
 // When none of the requests since the last fetch started anything, not even the command
 // interpreter, DOS's word is still that of an earlier child. The caller is given COMMAND's
-// "not found" instead, and standard error says why unless a refused name has said so already.
+// "not found" instead, and standard error says why unless the launcher has said so already.
 std::uint16_t DosServices::GetReturnCode() {
   const std::uint16_t word = DosRequest(0x4D00).ax;
   const starts::FetchOutcome outcome = starts_.TakeAtFetch();
   if (outcome.nothingRan && !outcome.alreadyReported) {
-    WriteError("neither the program nor the command interpreter (COMSPEC) could be started\r\n");
+    WriteError(limits::DosLimitReason(toolkit::Limit::kNotStarted));
+    WriteError("\r\n");
   }
   workNotDone_ = workNotDone_ || outcome.nothingRan;
   return outcome.nothingRan ? starts::kNotStartedWord : word;
@@ -145,16 +154,27 @@ bool DosServices::ShortenPath(const toolkit::Byte*, std::size_t, toolkit::Byte*,
   return false;
 }
 
-// One line on the standard error handle, which DOS sends to the console.
+// One line on the standard error handle, which DOS sends to the console, in the form of DOS's
+// own messages: the reason, then the name. A start that failed names the tool that speaks, as
+// WORDHUNT speaks of the FIND it could not start. A refusal for memory is said once a run: it
+// holds for every file that WORDHUNT would hand to FIND.
 void DosServices::ReportLimit(toolkit::Limit limit, const toolkit::Byte* head,
                               std::size_t headLength, const toolkit::Byte* rest) {
-  WriteHandle(kStandardError, head, static_cast<std::uint16_t>(headLength));
-  WriteError(rest);
-  WriteError(": ");
-  WriteError(limits::LimitReason(limit));
-  WriteError("\r\n");
   starts_.NoteLimit(limit);
   workNotDone_ = true;
+  if (limit == toolkit::Limit::kMemory) {
+    if (memoryReported_) return;
+    memoryReported_ = true;
+  }
+  if (limit == toolkit::Limit::kMemory || limit == toolkit::Limit::kNotStarted) {
+    WriteError(toolName_);
+    WriteError(": ");
+  }
+  WriteError(limits::DosLimitReason(limit));
+  WriteError(" - ");
+  WriteHandle(kStandardError, head, static_cast<std::uint16_t>(headLength));
+  WriteError(rest);
+  WriteError("\r\n");
 }
 
 [[gnu::noinline]] bool DosServices::FindNext() {
@@ -187,8 +207,24 @@ toolkit::MemoryLayout DosServices::Layout() const {
   return {segment_, static_cast<std::uint16_t>(segment_ + top - toolkit::kStackSegmentParagraphs)};
 }
 
-void RunTool(void (*mainRoutine)(toolkit::Services&)) {
-  DosServices services;
+// A tail of "/?" alone, blanks and tabs around it, asks for the usage, as DOS's own commands
+// read it: the tool is shown an empty tail, on which it prints its usage. A quoted "/?" is a
+// word like any other.
+void DosServices::TakeHelpRequest() {
+  Byte* tail = psp_.bytes.data() + toolkit::kCommandTailOffset;
+  const std::size_t length = tail[0] > 126 ? 126 : tail[0];
+  std::size_t start = 1;
+  std::size_t end = 1 + length;
+  while (start < end && (tail[start] == ' ' || tail[start] == '\t')) ++start;
+  while (end > start && (tail[end - 1] == ' ' || tail[end - 1] == '\t')) --end;
+  if (end - start != 2 || tail[start] != '/' || tail[start + 1] != '?') return;
+  tail[0] = 0;
+  tail[1] = '\r';
+}
+
+void RunTool(const char* name, void (*mainRoutine)(toolkit::Services&)) {
+  DosServices services(name);
+  services.TakeHelpRequest();
   mainRoutine(services);
   // Both tools end through the terminate service; this only guards a routine that returns.
   Exit(0);

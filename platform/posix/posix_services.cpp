@@ -245,11 +245,7 @@ void PosixServices::Terminate(Byte returnCode) {
 std::uint16_t PosixServices::GetReturnCode() {
   const starts::FetchOutcome outcome = starts_.TakeAtFetch();
   if (outcome.nothingRan) {
-    if (!outcome.alreadyReported) {
-      console_.Flush();
-      WriteErrorLine(toolName_ + ": neither the program nor the command interpreter (COMSPEC=" +
-                     std::string(ShellValue(environmentBlock_)) + ") could be started");
-    }
+    if (!outcome.alreadyReported) ReportNothingStarted();
     returnCode_ = starts::kNotStartedWord;
     workNotDone_ = true;
   }
@@ -258,6 +254,11 @@ std::uint16_t PosixServices::GetReturnCode() {
   returnCode_ = 0;
   if (trace_.IsOn()) trace_.Write(trace::ReturnCodeLine(word));
   return word;
+}
+
+// The POSIX personality never refuses a program for memory.
+std::uint16_t PosixServices::LastExecError() {
+  return 0;
 }
 
 // A directory whose reading an error ended early is searched for the names read before it;
@@ -299,8 +300,19 @@ bool PosixServices::ShortenPath(const Byte* path, std::size_t length, Byte* outp
   return true;
 }
 
+void PosixServices::ReportNothingStarted() {
+  console_.Flush();
+  WriteErrorLine(toolName_ + ": neither the program nor the command interpreter (COMSPEC=" +
+                 std::string(ShellValue(environmentBlock_)) + ") could be started");
+}
+
 void PosixServices::ReportLimit(toolkit::Limit limit, const Byte* head, std::size_t headLength,
                                 const Byte* rest) {
+  if (limit == toolkit::Limit::kNotStarted) {
+    ReportNothingStarted();
+    starts_.NoteLimit(limit);
+    return;
+  }
   console_.Flush();
   WriteErrorLine(toolName_ + ": " + std::string(reinterpret_cast<const char*>(head), headLength) +
                  std::string(TextOf(rest)) + ": " + limits::LimitReason(limit));

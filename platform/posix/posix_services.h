@@ -48,6 +48,7 @@ class PosixServices final : public toolkit::Services {
   bool LoadAndExecute(const Byte* path, const toolkit::ExecParameterBlock& block) override;
   void Terminate(Byte returnCode) override;
   std::uint16_t GetReturnCode() override;
+  std::uint16_t LastExecError() override;
   bool FindFirst(const Byte* specification, Byte attributes) override;
   bool FindNext() override;
   bool ShortenPath(const Byte* path, std::size_t length, Byte* output, std::size_t size) override;
@@ -77,6 +78,8 @@ class PosixServices final : public toolkit::Services {
   DirectoryCache& Directories() { return directories_; }
 
  private:
+  // The line for a run in which neither the program nor the interpreter could be started.
+  void ReportNothingStarted();
   // Runs what the resolved path names, calling `started` once it runs; no when nothing could
   // be started.
   bool Execute(const Byte* path, const toolkit::ExecParameterBlock& block,

@@ -19,6 +19,7 @@ class ProgramServices final : public toolkit::Services {
   bool LoadAndExecute(const Byte* path, const toolkit::ExecParameterBlock& block) override;
   void Terminate(Byte returnCode) override;
   std::uint16_t GetReturnCode() override;
+  std::uint16_t LastExecError() override;
   bool FindFirst(const Byte* specification, Byte attributes) override;
   bool FindNext() override;
   bool ShortenPath(const Byte* path, std::size_t length, Byte* output, std::size_t size) override;

@@ -83,6 +83,11 @@ std::uint16_t ProgramServices::GetReturnCode() {
   return word;
 }
 
+// Kept from the request, not a call of its own: the record does not show it.
+std::uint16_t ProgramServices::LastExecError() {
+  return static_cast<std::uint16_t>(machine_.lastError);
+}
+
 // The simulated DOS knows 8.3 names only: there is no longer form to shorten.
 bool ProgramServices::ShortenPath(const Byte* path, std::size_t length, Byte*, std::size_t) {
   machine_.Note("shorten-path \"" + std::string(reinterpret_cast<const char*>(path), length) +

@@ -24,9 +24,11 @@ class StartOutcome {
     requested_ = true;
     started_ = started_ || started;
   }
-  // A program name that the launcher could not pass on counts as a request that failed.
+  // A program name that the launcher could not pass on counts as a request that failed; it, and
+  // a start that the launcher reported as failed, have said so on standard error already.
   void NoteLimit(toolkit::Limit limit) {
-    nameRefused_ = nameRefused_ || limit == toolkit::Limit::kProgramName;
+    nameRefused_ = nameRefused_ || limit == toolkit::Limit::kProgramName ||
+                   limit == toolkit::Limit::kMemory || limit == toolkit::Limit::kNotStarted;
   }
   // Reads and forgets what came since the last fetch.
   FetchOutcome TakeAtFetch() {

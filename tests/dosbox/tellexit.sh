@@ -34,6 +34,8 @@ for entry in "${CASES[@]}"; do
 done
 batch 'TEST\PUSHKEY' 'TEST\CAPTURE INCHAR.TXT TELLEXIT.COM INCHAR'
 batch 'TEST\CAPTURE USAGE.TXT TELLEXIT.COM' 'TEST\CAPTURE EMPTY.TXT TELLEXIT.COM ""'
+# "/?" alone asks for the usage, as of DOS's own commands.
+batch 'TEST\CAPTURE HELP.TXT TELLEXIT.COM  /? '
 
 # A batch file runs only through the command interpreter. DOSBox's COMMAND.COM always
 # leaves 0, so the interpreter's tail and return code are seen through a recording program
@@ -74,6 +76,12 @@ batch "SET PATH=Z:\;$DEEP" 'SET COMSPEC=C:\TEST\RECORD.COM' 'CD DEEPRUN' \
 batch_return_code DEEP
 batch 'CD \' 'SET COMSPEC=Z:\COMMAND.COM' 'SET PATH=Z:\;C:\BIN'
 
+# A name that fits a DOS path alone but behind no PATH directory, and not in the interpreter's
+# line either, is said to be too long once: not once for every PATH directory.
+LONG_NAME='C:\AAAAAAAA\BBBBBBBB\CCCCCCCC\DDDDDDDD\EEEEEEEE\FFFFFFF\X'
+batch "SET PATH=Z:\;C:\BIN" "C:\TEST\CAPTURE C:\LONGNAME.TXT C:\TELLEXIT.COM $LONG_NAME"
+batch_return_code LONGNAME
+
 # A drive name selects that drive and runs nothing; DOSBox keeps the last child's return code
 # until the next one ends, so a program that ends with 0 runs first.
 batch 'EXIT0' 'TEST\CAPTURE C:\DRIVE.TXT C:\TELLEXIT.COM A:' 'ECHO here > MARK.TXT' 'C:'
@@ -87,6 +95,7 @@ USAGE='Use any command that returns an errorlevel as parameter. \n\rExample: Ent
 expect_bytes "tellexit INCHAR with the key A waiting" "$DRIVE_C/INCHAR.TXT" "$(result INCHAR 65)"
 expect_bytes "tellexit without argument" "$DRIVE_C/USAGE.TXT" "$USAGE"
 expect_bytes "tellexit with an empty argument" "$DRIVE_C/EMPTY.TXT" "$USAGE"
+expect_bytes "tellexit /?" "$DRIVE_C/HELP.TXT" "$USAGE"
 expect_bytes "tellexit HELLO.BAT through the recording interpreter" "$DRIVE_C/SHELL.TXT" \
   "$(result HELLO.BAT 42)"
 # The interpreter's tails: /C, the name as typed and a blank; the FCBs of TELLEXIT's empty tail.
@@ -101,7 +110,7 @@ expect_bytes "tellexit HELLO.BAT through COMMAND.COM" "$DRIVE_C/COMMAND.TXT" \
   "$(result HELLO.BAT 0)"
 expect_bytes "the batch file's work" "$DRIVE_C/BATCH.TXT" 'ran\r\n'
 expect_bytes "tellexit of a name when nothing can be started" "$DRIVE_C/NONE.TXT" \
-  "neither the program nor the command interpreter (COMSPEC) could be started\r\n$(result NOSUCH 127)"
+  "TELLEXIT: Neither the program nor the command interpreter (COMSPEC) could be started - NOSUCH\r\n$(result NOSUCH 127)"
 expect_return_code "tellexit of a name when nothing can be started" NONE 2
 RECORDS=''
 for ((i = 0; i < ${#DEVICES[@]}; i++)); do
@@ -114,8 +123,11 @@ for ((i = 0; i < ${#DEVICES[@]}; i++)); do
 done
 expect_bytes "device names reach the interpreter" "$DRIVE_C/DEVICES/RECORD.OUT" "$RECORDS"
 expect_bytes "tellexit of a program behind a PATH directory too long for it" "$DRIVE_C/DEEP.TXT" \
-  "${DEEP//\\/\\\\}: with the program's name, longer than the 63 characters of a DOS path; not looked in\r\n$(result EXIT6 42)"
+  "PATH directory too long for the name, not looked in - ${DEEP//\\/\\\\}\r\n$(result EXIT6 42)"
 expect_return_code "tellexit of a program behind a PATH directory too long for it" DEEP 2
+expect_bytes "tellexit of a name too long for every PATH directory" "$DRIVE_C/LONGNAME.TXT" \
+  "Name too long for DOS to be handed on, not started - ${LONG_NAME//\\/\\\\}\r\n$(result "${LONG_NAME//\\/\\\\}" 127)"
+expect_return_code "tellexit of a name too long for every PATH directory" LONGNAME 2
 expect_bytes "tellexit A:" "$DRIVE_C/DRIVE.TXT" "$(result A: 0)"
 if [ -f "$DRIVE_A/MARK.TXT" ]; then pass; else fail "tellexit A: made A: the current drive"; fi
 finish

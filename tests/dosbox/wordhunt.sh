@@ -15,7 +15,7 @@ cp "$DRIVE_C/TEST/RECORD.COM" "$DRIVE_C/RECORD1/FIND.COM"
 cp "$DRIVE_C/TEST/RECORD.COM" "$DRIVE_C/RECORD2/FIND.COM"
 
 batch 'SET PATH=Z:\;C:\DOS' 'CD DOCS'
-batch 'C:\TEST\CAPTURE C:\USAGE.TXT C:\WORDHUNT.COM'
+batch 'C:\TEST\CAPTURE C:\USAGE.TXT C:\WORDHUNT.COM' 'C:\TEST\CAPTURE C:\HELP.TXT C:\WORDHUNT.COM /?'
 batch 'C:\TEST\CAPTURE C:\DOC.TXT C:\WORDHUNT.COM Canada in *.DOC'
 batch 'C:\TEST\CAPTURE C:\ALL.TXT C:\WORDHUNT.COM Canada'
 batch 'C:\TEST\CAPTURE C:\SUBSPEC.TXT C:\WORDHUNT.COM Canada in SUB\*.TXT'
@@ -50,6 +50,7 @@ batch 'CD \RECORD2' 'C:\WORDHUNT.COM Canada in C:\DOCS\*.*' 'CD \'
 run_dosbox
 
 expect_bytes "wordhunt usage" "$DRIVE_C/USAGE.TXT" 'The format is WORDHUNT: Word in filename.  "Word" is case sensitive. \n\rAccepts wildcards.  Example:  To find what .DOC files contain the word \n\r"Canada" use WORDHUNT: Canada in *.DOC.  You can also enter simply \n\rWORDHUNT: Canada to search all files in the current directory. \n\r'
+[ -f "$DRIVE_C/USAGE.TXT" ] && expect_same_file "wordhunt /?" "$DRIVE_C/HELP.TXT" "$DRIVE_C/USAGE.TXT"
 expect_bytes "wordhunt Canada in *.DOC" "$DRIVE_C/DOC.TXT" \
   '---------- A.DOC\r\nCanada is big\r\n---------- B.DOC\r\nno Canada\r\n'
 expect_bytes "wordhunt Canada" "$DRIVE_C/ALL.TXT" \

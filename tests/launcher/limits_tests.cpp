@@ -102,6 +102,72 @@ TEST(Limits, ANameWithItsExtensionNeedsOnlyItsOwnRoomInAPathDirectory) {
                                      "characters of a DOS path; not looked in"});
 }
 
+// A name that fits a DOS path alone but leaves no room for any PATH directory in front is at
+// fault itself: it is said once, not once for every directory, and nothing is tried along
+// PATH; the interpreter still gets the name. A directory that fits is looked in as ever.
+TEST(Limits, ANameTooLongForEveryPathDirectoryIsSaidOnce) {
+  const std::string name(56, 'N');
+  const std::string reason =
+      "with any PATH directory in front, longer than the 63 characters of a DOS path; not looked "
+      "for along PATH";
+  struct Case {
+    std::string path;
+    Requests requests;
+    std::vector<std::string> reported;
+  };
+  const Case cases[] = {
+      {"PATH=C:\\DOS;C:\\UTIL",
+       {name + ".com -> no", name + ".exe -> no", "C:\\COMMAND.COM -> ok"},
+       {"limit \"" + name + "\": " + reason}},
+      {"PATH=C:\\DOS;\\",
+       {name + ".com -> no", name + ".exe -> no", "\\" + name + ".com -> no",
+        "\\" + name + ".exe -> no", "C:\\COMMAND.COM -> ok"},
+       {"limit \"C:\\DOS\": with the program's name, longer than the 63 characters of a DOS "
+        "path; not looked in"}},
+  };
+  for (const Case& c : cases) {
+    LauncherBench bench({c.path, "COMSPEC=C:\\COMMAND.COM"});
+    bench.AddChild("C:\\COMMAND.COM");
+    EXPECT_TRUE(RunGuarded(bench, name, " \r")) << c.path;
+    EXPECT_EQ(bench.Requests(), c.requests) << c.path;
+    EXPECT_EQ(bench.pc.RecordOf("limit"), c.reported) << c.path;
+  }
+}
+
+// A candidate that DOS refuses for lack of memory is passed over as any refused one. When no
+// candidate starts, that is said once, before the interpreter runs, and instead of the line
+// for nothing started; a later candidate that fits starts without a word.
+TEST(Limits, ACandidateRefusedForMemoryIsSaidWhenNoneStarts) {
+  const std::string memory = "limit \"prog\": not enough free memory to start it; not started";
+  const std::string nothing =
+      "limit \"prog\": neither the program nor the command interpreter (COMSPEC) could be "
+      "started";
+  struct Case {
+    bool fitsInUtil;
+    bool interpreter;
+    std::vector<std::string> reported;
+  };
+  const Case cases[] = {
+      {false, true, {memory}},
+      {false, false, {memory}},
+      {true, true, {}},
+  };
+  for (const Case& c : cases) {
+    LauncherBench bench;
+    bench.pc.AddProgram("C:\\DOS\\PROG.COM", [](simulated::RunningProgram&) {
+      return simulated::ExitStatus{};
+    }, 0xF000);
+    if (c.fitsInUtil) bench.AddChild("C:\\UTIL\\PROG.COM");
+    if (c.interpreter) bench.AddChild("C:\\COMMAND.COM");
+    EXPECT_TRUE(RunGuarded(bench, "prog", " \r"));
+    const Requests requests = bench.Requests();
+    ASSERT_GE(requests.size(), 3U);
+    EXPECT_EQ(requests[2], "C:\\DOS\\prog.com -> no");
+    EXPECT_EQ(bench.pc.RecordOf("limit"), c.reported) << c.fitsInUtil << c.interpreter;
+    EXPECT_NE(bench.pc.RecordOf("limit"), std::vector<std::string>{nothing});
+  }
+}
+
 // The same holds for the name itself: it is tried only when it fits with what is appended.
 TEST(Limits, ANameThatWouldNotFitIsNotTried) {
   struct Case {

@@ -70,9 +70,14 @@ TEST(RunThroughShell, TheInterpreterPathIsComspecCutAtABlankOrSlash) {
     });
     const std::string entries = ::testing::PrintToString(c.environment);
     EXPECT_EQ(shellPath, c.shellPath) << entries;
-    // Without a path the request still goes out, fails, and the return code is fetched.
+    // Without a path the request still goes out and fails; the failure is said, and the return
+    // code is fetched.
     EXPECT_EQ(bench.Requests().back(), c.shellPath + " -> no") << entries;
-    EXPECT_EQ(bench.LineAfterLastRequest().rfind("return-code", 0), 0U) << entries;
+    EXPECT_EQ(bench.LineAfterLastRequest(),
+              "limit \"x.bat\": neither the program nor the command interpreter (COMSPEC) could "
+              "be started")
+        << entries;
+    EXPECT_EQ(bench.ReturnCodeFetches(), 1U) << entries;
   }
 }
 

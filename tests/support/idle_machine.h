@@ -23,6 +23,7 @@ class IdleMachine : public toolkit::Services {
   bool LoadAndExecute(const Byte*, const toolkit::ExecParameterBlock&) override { return false; }
   void Terminate(Byte) override {}
   std::uint16_t GetReturnCode() override { return 0; }
+  std::uint16_t LastExecError() override { return 0; }
   bool FindFirst(const Byte*, Byte) override { return false; }
   bool FindNext() override { return false; }
   bool ShortenPath(const Byte*, std::size_t, Byte*, std::size_t) override { return false; }
