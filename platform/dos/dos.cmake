@@ -246,4 +246,6 @@ if(BUILD_TESTING)
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/dosbox/stack.sh ${CMAKE_BINARY_DIR})
   add_test(NAME dosbox_sizes
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/dosbox/sizes.sh ${CMAKE_BINARY_DIR})
+  add_test(NAME dosbox_documented
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/dosbox/documented.sh ${CMAKE_BINARY_DIR})
 endif()

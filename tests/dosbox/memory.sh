@@ -18,6 +18,12 @@ hole_for_file() {
   echo $(( ($(stat -c %s "$DRIVE_C/$1") + 15) / 16 + 128 ))
 }
 ENOUGH=2048  # 32 KiB
+# The free memory that the manual says a search needs, WORDHUNT and FIND together, in KB: the
+# figure for DOSBox-X, or the one for every other DOS. A search runs in a hole of that size.
+manual=$(tr '\n' ' ' < "$DOS_SOURCE/packaging/dos/WORDHUNT.TXT" | tr -s ' ')
+together=$(grep -o 'a search needs about [0-9]* KB free (about [0-9]* KB under DOSBox-X' <<< "$manual" |
+  grep -o '[0-9]*' | sed -n "$([ "$DOS_KERNEL" = dosbox-x ] && echo 2 || echo 1)p")
+TOGETHER=$(( ${together:-0} * 1024 / 16 ))
 # The paragraphs a program takes while it runs, as the size benchmark counts them.
 memory_of() {
   local bytes
@@ -50,6 +56,7 @@ for entry in "${CASES[@]}"; do
 done
 batch "C:\\TEST\\CAPTURE C:\\ENOUGHWH.TXT C:\\TEST\\SQUEEZE.COM $ENOUGH C:\\WORDHUNT.COM Canada"
 batch "C:\\TEST\\CAPTURE C:\\ENOUGHTE.TXT C:\\TEST\\SQUEEZE.COM $ENOUGH C:\\TELLEXIT.COM C:\\EXIT65"
+batch "C:\\TEST\\CAPTURE C:\\TOGETHER.TXT C:\\TEST\\SQUEEZE.COM $TOGETHER C:\\WORDHUNT.COM Canada in A.DOC"
 # The tool runs, but DOS refuses what it starts for lack of memory: it says so once, the
 # interpreter is tried all the same, and the tool ends with 2. The recording interpreter, which
 # does not fit either, stands for COMMAND.COM, which DOSBox 0.74 runs without a word and which
@@ -70,6 +77,8 @@ expect_bytes "WORDHUNT and FIND in a hole of $ENOUGH paragraphs" "$DRIVE_C/ENOUG
   '---------- A.DOC\r\nCanada is big\r\n'
 expect_bytes "TELLEXIT in a hole of $ENOUGH paragraphs" "$DRIVE_C/ENOUGHTE.TXT" \
   'Exit code returned by C:\\EXIT65 is 65, by golly.\n\r'
+expect_bytes "WORDHUNT and FIND in the ${together:-?} KB that the manual gives them" \
+  "$DRIVE_C/TOGETHER.TXT" '---------- A.DOC\r\nCanada is big\r\n'
 expect_bytes "WORDHUNT in a hole of $TIGHT_WH paragraphs, too small for FIND" "$DRIVE_C/TIGHTWH.TXT" \
   'WORDHUNT: Insufficient memory to start the program - find\r\n'
 expect_return_code "WORDHUNT in a hole of $TIGHT_WH paragraphs, too small for FIND" TIGHTWH 2

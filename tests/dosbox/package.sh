@@ -63,14 +63,14 @@ done
 grep -Eq '^Entered-date: +[0-9]{4}-[0-9]{2}-[0-9]{2}$' <<< "$lsm" && pass ||
   fail "WORDHUNT.LSM: Entered-date is not a date"
 grep -Eq '^Platforms: +DOS' <<< "$lsm" && pass || fail "WORDHUNT.LSM: Platforms is not DOS"
-# Its description tells of every program, and its site names each where the package puts it.
+# Its description tells of every program, and its site names where the package is to be had.
 lsm_field() { sed -n "/^$1:/,/^[A-Z][a-z-]*:/p" <<< "$lsm" | sed '1!{/^[A-Z][a-z-]*:/d}'; }
 for program in $TOOLS FIND INCHAR; do
   lsm_field Description | grep -q "$program" && pass ||
     fail "WORDHUNT.LSM: the description does not tell of $program"
-  lsm_field Primary-site | grep -Fq "BIN\\$program.COM" && pass ||
-    fail "WORDHUNT.LSM: Primary-site does not name BIN\\$program.COM"
 done
+grep -Eq '^Primary-site: +(https?|ftp)://[^ ]+$' <<< "$lsm" && pass ||
+  fail "WORDHUNT.LSM: Primary-site names no download site"
 
 # The manual covers every program and the machine they need.
 for subject in $TOOLS FIND INCHAR 8086 'DOS 2.0' Limits; do
