@@ -45,6 +45,10 @@ batch 'C:\TEST\CAPTURE C:\HIDE.TXT C:\WORDHUNT.COM Canada in C:\HIDE'
 batch 'IMGMOUNT B C:\HIDE.IMG -t floppy'
 batch 'C:\TEST\CAPTURE C:\HIDEIMG.TXT C:\WORDHUNT.COM Canada in B:*.*'
 batch 'C:\TEST\CAPTURE C:\HIDEROOT.TXT C:\WORDHUNT.COM Canada in B:'
+# A specification longer than a DOS path is named, in DOS's form, and not searched.
+LONG_SPEC='C:\AAAAAAAA\BBBBBBBB\CCCCCCCC\DDDDDDDD\EEEEEEEE\FFFFFFFF\GGGGGGGG.TXT'
+batch "C:\\TEST\\CAPTURE C:\\LONGSPEC.TXT C:\\WORDHUNT.COM Canada in $LONG_SPEC"
+batch_return_code LONGSPEC
 batch 'CD \RECORD1' 'C:\WORDHUNT.COM Canada in C:\DOCS\A.DOC'
 batch 'CD \RECORD2' 'C:\WORDHUNT.COM Canada in C:\DOCS\*.*' 'CD \'
 run_dosbox
@@ -75,6 +79,9 @@ expect_bytes "wordhunt passes over hidden and system files on an image" "$DRIVE_
   '---------- B:PLAIN.TXT\r\nCanada in PLAIN\r\n'
 expect_bytes "wordhunt Canada in B: searches the root of B:" "$DRIVE_C/HIDEROOT.TXT" \
   '---------- B:\\PLAIN.TXT\r\nCanada in PLAIN\r\n'
+expect_bytes "wordhunt of a specification longer than a DOS path" "$DRIVE_C/LONGSPEC.TXT" \
+  "Path over 63 characters, not searched - ${LONG_SPEC//\\/\\\\}\r\n"
+expect_return_code "wordhunt of a specification longer than a DOS path" LONGSPEC 2
 if [ -f "$DRIVE_C/TRAP.TXT" ]; then
   fail "wordhunt with an environment a byte over the copy ran C:\\DO\\FIND.COM"
 else
