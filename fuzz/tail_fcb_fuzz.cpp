@@ -132,6 +132,8 @@ std::vector<Call> ExpectedCalls(const std::string& name, const std::string& text
     std::string shell = comspec == nullptr ? std::string() : *comspec;
     shell = shell.substr(0, shell.find_first_of(" /"));
     if (shell.size() < kShellPath) calls.push_back(Request(shell, shellTail, fcbs));
+    // Nothing ever starts here, the interpreter neither: the launcher says so.
+    calls.push_back({'L', {static_cast<Byte>(toolkit::Limit::kNotStarted)}});
   } else {
     calls.push_back({'L', {static_cast<Byte>(toolkit::Limit::kProgramName)}});
   }
