@@ -20,6 +20,7 @@ constexpr std::uint16_t kLongestTailText = 126;
 constexpr std::array<Byte, 5> kComExtension{'.', 'c', 'o', 'm', 0};
 constexpr std::array<Byte, 5> kExeExtension{'.', 'e', 'x', 'e', 0};
 constexpr std::size_t kExtensionLength = 4;
+constexpr std::size_t kLongestDosName = 12;  // eight characters, a full stop and three more
 
 constexpr std::size_t kFcbNameOffset = 1;
 constexpr std::size_t kFcbNameLength = 8;
@@ -130,22 +131,10 @@ bool FitsBehind(FarText element, std::size_t elementLength, std::size_t nameRoom
   return elementLength + (addBackslash ? 1U : 0U) + nameRoom < kPathBufferSize;
 }
 
-// Does some element of PATH from pathCursor on leave room for the name behind it? No when
-// there is none at all.
-bool SomeElementFits(const ToolkitState& state, std::size_t nameRoom) {
-  for (FarText element = state.pathCursor; *element != 0;) {
-    const std::size_t length = ElementLength(element);
-    if (FitsBehind(element, length, nameRoom)) return true;
-    element += length;
-    if (*element == ';') ++element;
-  }
-  return false;
-}
-
-// Tries the name in each directory of PATH from pathCursor on, until one starts. When no
-// directory leaves room for a name that fits a DOS path alone, the name is at fault and not
-// the directories: the walk tries nothing and sets `nameTooLong` (when PATH names any
-// directory), so that the caller says so once.
+// Tries the name in each directory of PATH from pathCursor on, until one starts. A directory
+// that leaves no room for the name behind it is skipped; when it would leave room for any 8.3
+// name, the name is at fault and not the directory, and `nameTooLong` is set for the caller to
+// say so once, rather than naming every such directory.
 bool WalkPath(Program& program, const Byte* name, bool& nameTooLong) {
   ToolkitState& state = program.state;
   const std::size_t nameLength = LengthWithin(name, kPathBufferSize);
@@ -154,10 +143,6 @@ bool WalkPath(Program& program, const Byte* name, bool& nameTooLong) {
   // A name that does not fit a DOS path even alone fits behind no directory: no directory is
   // at fault, and the interpreter step passes the name on (in its 8.3 form) or reports it.
   if (nameRoom >= kPathBufferSize) return false;
-  if (!SomeElementFits(state, nameRoom)) {
-    nameTooLong = *state.pathCursor != 0;
-    return false;
-  }
   while (*state.pathCursor != 0) {
     const Byte* element = state.pathCursor;
     const std::size_t elementLength = ElementLength(element);
@@ -169,8 +154,12 @@ bool WalkPath(Program& program, const Byte* name, bool& nameTooLong) {
     // that the walk never named, and a silent skip would pass the interpreter's return code
     // off as the program's.
     if (!FitsBehind(element, elementLength, nameRoom)) {
-      program.dos.ReportLimit(Limit::kPathDirectory, element, elementLength,
-                              state.emptyText.data());
+      if (FitsBehind(element, elementLength, kLongestDosName)) {
+        nameTooLong = true;
+      } else {
+        program.dos.ReportLimit(Limit::kPathDirectory, element, elementLength,
+                                state.emptyText.data());
+      }
       continue;
     }
     const bool addBackslash = elementLength == 0 || element[elementLength - 1] != '\\';
@@ -276,6 +265,11 @@ bool FillFcbFromWord(FileControlBlock& fcb, const Byte*& at) {
   }
 }
 
+// A line on standard error about the program's name: one call for every such report.
+[[gnu::noinline]] void ReportName(Program& program, Limit limit, const Byte* name) {
+  program.dos.ReportLimit(limit, name, 0, name);
+}
+
 // One candidate's request; a refusal for lack of memory is kept for RunProgram to report.
 bool RequestCandidate(Program& program, const Byte* path) {
   if (StartRequest(program, path)) return true;
@@ -306,19 +300,21 @@ void RunProgram(Program& program, const Byte* name, Byte* tailText) {
   state.candidateLackedMemory = false;
   bool nameTooLong = false;
   if (!TryName(program, name) && !WalkPath(program, name, nameTooLong)) {
-    // What no candidate could be started for is said once, before the interpreter runs: a
-    // refusal for memory, which the interpreter would meet again (and some interpreters fail
-    // silently then), or a name too long for every PATH directory.
-    if (state.candidateLackedMemory) program.dos.ReportLimit(Limit::kMemory, name, 0, name);
-    if (BuildShellTail(state, name, tailText) || BuildShortShellTail(program, name, tailText)) {
-      if (nameTooLong) program.dos.ReportLimit(Limit::kNameForPath, name, 0, name);
-      if (!RunThroughShell(program) && !state.candidateLackedMemory) {
-        program.dos.ReportLimit(Limit::kNotStarted, name, 0, name);
-      }
-    } else {
-      // Nothing that DOS could be handed names the program whole; saying so is the only
-      // outcome that neither runs another program nor passes for a run.
-      program.dos.ReportLimit(Limit::kProgramName, name, 0, name);
+    const bool shellTail =
+        BuildShellTail(state, name, tailText) || BuildShortShellTail(program, name, tailText);
+    // Why no candidate started is said once, before the interpreter runs: a refusal for memory,
+    // which the interpreter would meet again (and some interpreters fail silently then); a
+    // name that nothing DOS could be handed names whole, which starts nothing at all; or a
+    // name too long for the PATH directories.
+    if (state.candidateLackedMemory) {
+      ReportName(program, Limit::kMemory, name);
+    } else if (!shellTail) {
+      ReportName(program, Limit::kProgramName, name);
+    } else if (nameTooLong) {
+      ReportName(program, Limit::kNameForPath, name);
+    }
+    if (shellTail && !RunThroughShell(program) && !state.candidateLackedMemory) {
+      ReportName(program, Limit::kNotStarted, name);
     }
   }
   state.returnCode = program.dos.GetReturnCode();

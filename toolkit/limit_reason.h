@@ -22,8 +22,8 @@ inline const char* LimitReason(toolkit::Limit limit) {
       return "with the program's name, longer than the 63 characters of a DOS path; not looked "
              "in";
     case toolkit::Limit::kNameForPath:
-      return "with any PATH directory in front, longer than the 63 characters of a DOS path; "
-             "not looked for along PATH";
+      return "with a PATH directory in front, longer than the 63 characters of a DOS path; not "
+             "looked for there";
     case toolkit::Limit::kMemory:
       return "not enough free memory to start it; not started";
     case toolkit::Limit::kNotStarted:
@@ -39,19 +39,19 @@ inline const char* DosLimitReason(toolkit::Limit limit) {
     case toolkit::Limit::kPathLength:
       return "Path over 63 characters, not searched";
     case toolkit::Limit::kCommandTail:
-      return "Word and path over the 120 characters of FIND's line, not searched";
+      return "Word and path too long for FIND's line, not searched";
     case toolkit::Limit::kProgramName:
-      return "Name too long for DOS to be handed on, not started";
+      return "Name too long to hand on, not started";
     case toolkit::Limit::kPathDirectory:
       return "PATH directory too long for the name, not looked in";
     case toolkit::Limit::kNameForPath:
-      return "Name too long to look for along PATH";
+      return "Name too long to look for in a PATH directory";
     case toolkit::Limit::kMemory:
-      return "Insufficient memory to start the program";
+      return "Insufficient memory to run";
     case toolkit::Limit::kNotStarted:
-      return "Neither the program nor the command interpreter (COMSPEC) could be started";
+      break;
   }
-  return "Beyond a limit";
+  return "Cannot start the program or the command interpreter (COMSPEC)";
 }
 
 }  // namespace limits

@@ -79,7 +79,7 @@ enum class Limit : Byte {
   kCommandTail,    // with the rest of its command tail, the path does not fit 126 characters
   kProgramName,    // the name cannot be passed whole as a candidate path or to the interpreter
   kPathDirectory,  // a PATH directory leaves no room in a DOS path for the name behind it
-  kNameForPath,    // the name leaves no room in a DOS path for any PATH directory in front
+  kNameForPath,    // the name leaves no room in a DOS path for a PATH directory in front
   kMemory,         // DOS refused a candidate for lack of memory, and none started
   kNotStarted,     // neither a candidate nor the command interpreter could be started
 };

@@ -133,14 +133,10 @@ void DosServices::Terminate(Byte returnCode) {
 
 // When none of the requests since the last fetch started anything, not even the command
 // interpreter, DOS's word is still that of an earlier child. The caller is given COMMAND's
-// "not found" instead, and standard error says why unless the launcher has said so already.
+// "not found" instead; the launcher has said on standard error why nothing started.
 std::uint16_t DosServices::GetReturnCode() {
   const std::uint16_t word = DosRequest(0x4D00).ax;
   const starts::FetchOutcome outcome = starts_.TakeAtFetch();
-  if (outcome.nothingRan && !outcome.alreadyReported) {
-    WriteError(limits::DosLimitReason(toolkit::Limit::kNotStarted));
-    WriteError("\r\n");
-  }
   workNotDone_ = workNotDone_ || outcome.nothingRan;
   return outcome.nothingRan ? starts::kNotStartedWord : word;
 }
@@ -155,9 +151,9 @@ bool DosServices::ShortenPath(const toolkit::Byte*, std::size_t, toolkit::Byte*,
 }
 
 // One line on the standard error handle, which DOS sends to the console, in the form of DOS's
-// own messages: the reason, then the name. A start that failed names the tool that speaks, as
-// WORDHUNT speaks of the FIND it could not start. A refusal for memory is said once a run: it
-// holds for every file that WORDHUNT would hand to FIND.
+// own messages: the tool that speaks (WORDHUNT's lines stand among FIND's), the reason, then
+// the name. A refusal for memory is said once a run: it holds for every file that WORDHUNT
+// would hand to FIND.
 void DosServices::ReportLimit(toolkit::Limit limit, const toolkit::Byte* head,
                               std::size_t headLength, const toolkit::Byte* rest) {
   starts_.NoteLimit(limit);
@@ -166,10 +162,8 @@ void DosServices::ReportLimit(toolkit::Limit limit, const toolkit::Byte* head,
     if (memoryReported_) return;
     memoryReported_ = true;
   }
-  if (limit == toolkit::Limit::kMemory || limit == toolkit::Limit::kNotStarted) {
-    WriteError(toolName_);
-    WriteError(": ");
-  }
+  WriteError(toolName_);
+  WriteError(": ");
   WriteError(limits::DosLimitReason(limit));
   WriteError(" - ");
   WriteHandle(kStandardError, head, static_cast<std::uint16_t>(headLength));
@@ -207,17 +201,17 @@ toolkit::MemoryLayout DosServices::Layout() const {
   return {segment_, static_cast<std::uint16_t>(segment_ + top - toolkit::kStackSegmentParagraphs)};
 }
 
-// A tail of "/?" alone, blanks and tabs around it, asks for the usage, as DOS's own commands
-// read it: the tool is shown an empty tail, on which it prints its usage. A quoted "/?" is a
-// word like any other.
+// A tail of "/?" alone, blanks around it, asks for the usage, as DOS's own commands read it:
+// the tool is shown an empty tail, on which it prints its usage. A quoted "/?" is a word like
+// any other.
 void DosServices::TakeHelpRequest() {
   Byte* tail = psp_.bytes.data() + toolkit::kCommandTailOffset;
-  const std::size_t length = tail[0] > 126 ? 126 : tail[0];
-  std::size_t start = 1;
-  std::size_t end = 1 + length;
-  while (start < end && (tail[start] == ' ' || tail[start] == '\t')) ++start;
-  while (end > start && (tail[end - 1] == ' ' || tail[end - 1] == '\t')) --end;
-  if (end - start != 2 || tail[start] != '/' || tail[start + 1] != '?') return;
+  const Byte* at = tail + 1;
+  const Byte* end = at + (tail[0] > 126 ? 126 : tail[0]);
+  while (at < end && *at == ' ') ++at;
+  if (end - at < 2 || at[0] != '/' || at[1] != '?') return;
+  for (at += 2; at < end && *at == ' ';) ++at;
+  if (at != end) return;
   tail[0] = 0;
   tail[1] = '\r';
 }

@@ -80,10 +80,10 @@ expect_bytes "TELLEXIT in a hole of $ENOUGH paragraphs" "$DRIVE_C/ENOUGHTE.TXT" 
 expect_bytes "WORDHUNT and FIND in the ${together:-?} KB that the manual gives them" \
   "$DRIVE_C/TOGETHER.TXT" '---------- A.DOC\r\nCanada is big\r\n'
 expect_bytes "WORDHUNT in a hole of $TIGHT_WH paragraphs, too small for FIND" "$DRIVE_C/TIGHTWH.TXT" \
-  'WORDHUNT: Insufficient memory to start the program - find\r\n'
+  'WORDHUNT: Insufficient memory to run - find\r\n'
 expect_return_code "WORDHUNT in a hole of $TIGHT_WH paragraphs, too small for FIND" TIGHTWH 2
 expect_bytes "TELLEXIT in a hole of $TIGHT_TE paragraphs, too small for ENVFILL" \
   "$DRIVE_C/TIGHTTE.TXT" \
-  'TELLEXIT: Insufficient memory to start the program - C:\\TEST\\ENVFILL\r\nExit code returned by C:\\TEST\\ENVFILL is 127, by golly.\n\r'
+  'TELLEXIT: Insufficient memory to run - C:\\TEST\\ENVFILL\r\nExit code returned by C:\\TEST\\ENVFILL is 127, by golly.\n\r'
 expect_return_code "TELLEXIT in a hole of $TIGHT_TE paragraphs, too small for ENVFILL" TIGHTTE 2
 finish

@@ -110,7 +110,7 @@ expect_bytes "tellexit HELLO.BAT through COMMAND.COM" "$DRIVE_C/COMMAND.TXT" \
   "$(result HELLO.BAT 0)"
 expect_bytes "the batch file's work" "$DRIVE_C/BATCH.TXT" 'ran\r\n'
 expect_bytes "tellexit of a name when nothing can be started" "$DRIVE_C/NONE.TXT" \
-  "TELLEXIT: Neither the program nor the command interpreter (COMSPEC) could be started - NOSUCH\r\n$(result NOSUCH 127)"
+  "TELLEXIT: Cannot start the program or the command interpreter (COMSPEC) - NOSUCH\r\n$(result NOSUCH 127)"
 expect_return_code "tellexit of a name when nothing can be started" NONE 2
 RECORDS=''
 for ((i = 0; i < ${#DEVICES[@]}; i++)); do
@@ -123,10 +123,10 @@ for ((i = 0; i < ${#DEVICES[@]}; i++)); do
 done
 expect_bytes "device names reach the interpreter" "$DRIVE_C/DEVICES/RECORD.OUT" "$RECORDS"
 expect_bytes "tellexit of a program behind a PATH directory too long for it" "$DRIVE_C/DEEP.TXT" \
-  "PATH directory too long for the name, not looked in - ${DEEP//\\/\\\\}\r\n$(result EXIT6 42)"
+  "TELLEXIT: PATH directory too long for the name, not looked in - ${DEEP//\\/\\\\}\r\n$(result EXIT6 42)"
 expect_return_code "tellexit of a program behind a PATH directory too long for it" DEEP 2
 expect_bytes "tellexit of a name too long for every PATH directory" "$DRIVE_C/LONGNAME.TXT" \
-  "Name too long for DOS to be handed on, not started - ${LONG_NAME//\\/\\\\}\r\n$(result "${LONG_NAME//\\/\\\\}" 127)"
+  "TELLEXIT: Name too long to hand on, not started - ${LONG_NAME//\\/\\\\}\r\n$(result "${LONG_NAME//\\/\\\\}" 127)"
 expect_return_code "tellexit of a name too long for every PATH directory" LONGNAME 2
 expect_bytes "tellexit A:" "$DRIVE_C/DRIVE.TXT" "$(result A: 0)"
 if [ -f "$DRIVE_A/MARK.TXT" ]; then pass; else fail "tellexit A: made A: the current drive"; fi

@@ -80,7 +80,7 @@ expect_bytes "wordhunt passes over hidden and system files on an image" "$DRIVE_
 expect_bytes "wordhunt Canada in B: searches the root of B:" "$DRIVE_C/HIDEROOT.TXT" \
   '---------- B:\\PLAIN.TXT\r\nCanada in PLAIN\r\n'
 expect_bytes "wordhunt of a specification longer than a DOS path" "$DRIVE_C/LONGSPEC.TXT" \
-  "Path over 63 characters, not searched - ${LONG_SPEC//\\/\\\\}\r\n"
+  "WORDHUNT: Path over 63 characters, not searched - ${LONG_SPEC//\\/\\\\}\r\n"
 expect_return_code "wordhunt of a specification longer than a DOS path" LONGSPEC 2
 if [ -f "$DRIVE_C/TRAP.TXT" ]; then
   fail "wordhunt with an environment a byte over the copy ran C:\\DO\\FIND.COM"

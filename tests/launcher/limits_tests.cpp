@@ -102,14 +102,15 @@ TEST(Limits, ANameWithItsExtensionNeedsOnlyItsOwnRoomInAPathDirectory) {
                                      "characters of a DOS path; not looked in"});
 }
 
-// A name that fits a DOS path alone but leaves no room for any PATH directory in front is at
-// fault itself: it is said once, not once for every directory, and nothing is tried along
-// PATH; the interpreter still gets the name. A directory that fits is looked in as ever.
+// A name that fits a DOS path alone but leaves no room behind a PATH directory that any 8.3
+// name would fit behind is at fault itself: that is said once, not once for every directory,
+// and those directories are not looked in; one that fits is looked in as ever, and the
+// interpreter still gets the name.
 TEST(Limits, ANameTooLongForEveryPathDirectoryIsSaidOnce) {
   const std::string name(56, 'N');
   const std::string reason =
-      "with any PATH directory in front, longer than the 63 characters of a DOS path; not looked "
-      "for along PATH";
+      "with a PATH directory in front, longer than the 63 characters of a DOS path; not looked "
+      "for there";
   struct Case {
     std::string path;
     Requests requests;
@@ -122,8 +123,7 @@ TEST(Limits, ANameTooLongForEveryPathDirectoryIsSaidOnce) {
       {"PATH=C:\\DOS;\\",
        {name + ".com -> no", name + ".exe -> no", "\\" + name + ".com -> no",
         "\\" + name + ".exe -> no", "C:\\COMMAND.COM -> ok"},
-       {"limit \"C:\\DOS\": with the program's name, longer than the 63 characters of a DOS "
-        "path; not looked in"}},
+       {"limit \"" + name + "\": " + reason}},
   };
   for (const Case& c : cases) {
     LauncherBench bench({c.path, "COMSPEC=C:\\COMMAND.COM"});
