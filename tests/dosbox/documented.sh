@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Real DOS. The figures that the README and the DOS manual give of the programs as built: the
 # README's table of sizes and memory, byte for byte as bench/dos_sizes.sh counts them, and the
-# memory that the manual gives each program in whole KB, the next above what it takes. (The
+# memory that the manual gives each program, "about N KB", what it takes to the nearest KB. (The
 # memory that WORDHUNT and FIND need together is a kernel's figure: memory.sh checks it.)
 set -uo pipefail
 build=$1
@@ -23,7 +23,7 @@ while read -r file bytes _ _ unpacked memory; do
     failed=$((failed + 1))
     echo "FAILED: the README's size table has no row \"$row\""
   fi
-  kb=$(( (memory + 1023) / 1024 ))
+  kb=$(( (memory + 512) / 1024 ))
   if tr '\n' ' ' < "$source_root/packaging/dos/WORDHUNT.TXT" | tr -s ' ' |
     grep -q "$program about $kb KB"; then
     passed=$((passed + 1))
