@@ -90,13 +90,14 @@ class LineScanner {
   // A regular file of at least `parallelFrom` bytes is searched on several threads when the
   // machine has several cores.
   LineScanner(const WordPattern& pattern, ConsoleOutput& output, char* storage,
-              std::size_t mapWindow, std::size_t parallelFrom)
+              std::size_t mapWindow, std::size_t parallelFrom, unsigned workers)
       : pattern_(pattern),
         searchable_(pattern.word.find('\n') == std::string_view::npos),
         output_(output),
         readArea_(AlignedReadArea(storage)),
         mapWindow_(std::max(mapWindow, kSmallestWindow)),
-        parallelFrom_(parallelFrom) {}
+        parallelFrom_(parallelFrom),
+        workers_(workers) {}
 
   static constexpr std::size_t kStorageSize = kPageSize + kCarryRoom + kReadSize;
 
@@ -138,6 +139,7 @@ class LineScanner {
   char* readArea_;  // kReadSize bytes; kCarryRoom bytes in front of it are ours
   std::size_t mapWindow_;
   std::size_t parallelFrom_;
+  unsigned workers_;  // for a search on several threads; 0: as the machine's cores allow
   // A mapped window leaves the part of a line to carry where it is: the next window maps it again.
   bool carryInPlace_ = false;
 
@@ -365,8 +367,9 @@ ScanResult LineScanner::Scan(int fd, std::string_view header, off_t knownSize) {
   // the file gained since, to the reads below.
   ParallelLines lines;
   if (searchable_ && knownSize >= 0 && static_cast<std::size_t>(knownSize) >= parallelFrom_) {
-    lines = SearchLinesInParallel(fd, knownSize, pattern_, header,
-                                  [this](std::string_view text) { output_.Write(text); });
+    lines = SearchLinesInParallel(
+        fd, knownSize, pattern_, header, [this](std::string_view text) { output_.Write(text); },
+        workers_);
   }
   if (lines.used) {
     result.lineFound = lines.lineFound;
@@ -655,7 +658,7 @@ ProcessEnd FindCommand(BuiltinContext& context, std::string_view tailText) {
   const std::string_view word = *split.word;
   ConsoleOutput& output = context.output;
   LineScanner scanner(FindPattern(context, word), output, FindStorage(context),
-                      context.findMapWindow, context.findParallelFrom);
+                      context.findMapWindow, context.findParallelFrom, context.findWorkers);
   const OutputTarget& outputFile = StandardOutputTarget(context);
   bool lineFound = false;
   bool trouble = false;

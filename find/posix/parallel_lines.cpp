@@ -185,9 +185,10 @@ class PieceSearch {
 
 ParallelLines SearchLinesInParallel(int fd, off_t size, const WordPattern& pattern,
                                     std::string_view header,
-                                    const std::function<void(std::string_view)>& print) {
+                                    const std::function<void(std::string_view)>& print,
+                                    unsigned asked) {
   ParallelLines outcome;
-  const unsigned workers = Workers();
+  const unsigned workers = asked != 0 ? asked : Workers();
   if (workers == 0 || size <= 0) return outcome;
   std::string buffer;
   const off_t searched = LastLineEnd(fd, size, buffer);

@@ -23,10 +23,12 @@ struct ParallelLines {
 // Searches the whole lines of the regular file `fd` of `size` bytes for lines that hold the
 // word (which holds no line feed) on up to `workers` threads, and hands `print` the text of
 // those lines, in order, each without a carriage return in front of its line feed. `header` is
-// printed first. Not used when the machine has fewer than two cores to spare, the file cannot be
-// mapped, or a line is too long to cut the file at; then nothing is printed.
+// printed first. `workers` 0 takes as many as the machine's spare cores pay for, none when it
+// has fewer than two to spare. Not used without workers, when the file cannot be mapped, or
+// when a line is too long to cut the file at; then nothing is printed.
 ParallelLines SearchLinesInParallel(int fd, off_t size, const WordPattern& pattern,
                                     std::string_view header,
-                                    const std::function<void(std::string_view)>& print);
+                                    const std::function<void(std::string_view)>& print,
+                                    unsigned workers = 0);
 
 }  // namespace posix

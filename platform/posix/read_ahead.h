@@ -57,7 +57,7 @@ struct FileIdentity {
 enum class HandOffStep : std::uint8_t {
   kWorkerClaimed,    // a worker has claimed a place and not yet read its file
   kWorkerRead,       // a worker has read the file and not yet published it
-  kWorkerPublished,  // a worker has published a file and not yet looked for the next place
+  kWorkerPublished,  // a worker has published its files and not yet looked for the next place
   kConsumerTakes,    // the consumer is about to take a place
   kConsumerTook,     // the consumer has taken a place
   kConsumerAwaits,   // the consumer is about to await a place

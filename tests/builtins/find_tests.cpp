@@ -34,8 +34,7 @@ constexpr std::size_t kReadSize = 256 * 1024;
 constexpr std::size_t kMapEveryLargeFile = 1;
 constexpr std::size_t kReadEveryFile = SIZE_MAX;
 
-// FIND searches a regular file of at least this size on several threads (where the machine has
-// several cores), or never does.
+// FIND searches a regular file of at least this size on several threads, or never does.
 constexpr std::size_t kEveryFileOnThreads = 0;
 constexpr std::size_t kOneThread = SIZE_MAX;
 
@@ -54,6 +53,9 @@ CapturedRun Find(const std::string& tail, const std::string& input = {},
         ProgramShare program;
         program.context.findMapWindow = mapWindow;
         program.context.findParallelFrom = parallelFrom;
+        // Two threads, whatever the machine's cores, so that the threaded search is tried even
+        // where it would not pay.
+        program.context.findWorkers = 2;
         return FindCommand(program.context, tail);
       },
       input);

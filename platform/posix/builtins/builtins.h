@@ -46,6 +46,9 @@ struct BuiltinContext {
   // several threads, a piece of about a megabyte each, a few pieces per thread ahead of the
   // one printed.
   std::size_t findParallelFrom = 32 * 1024 * 1024;
+  // The threads for that search; 0: as many as the machine's spare cores pay for, none on a
+  // machine of fewer than three cores.
+  unsigned findWorkers = 0;
   // FIND's room for a host spelling and a header line, and for a quoted file name of its tail,
   // kept from one run to the next.
   std::string findScratch{};
