@@ -104,8 +104,10 @@ TEST(CompactTests, PackedFileUnpacksToTheImageAboveWhereItEnds) {
   const std::optional<dos_packer::Unpacked> unpacked = dos_packer::UnpackComFile(*file);
   ASSERT_TRUE(unpacked);
   EXPECT_EQ(unpacked->image, image);
-  // The stream and the decoder move behind the image and keep the stack's room above them.
-  EXPECT_GE(unpacked->memory, 0x100 + image.size() + file->size() - 89 + 256);
+  // The stream unpacks over itself: the decoder behind it lies above the image's end, with the
+  // stack's room above it, and the stream reaches below that end.
+  EXPECT_GE(unpacked->memory, 0x100 + image.size() + 45 + 256);
+  EXPECT_LT(unpacked->memory, 0x100 + image.size() + file->size() - 89 + 256);
   EXPECT_EQ(unpacked->memory % 16, 0u);
 }
 
@@ -146,8 +148,8 @@ TEST(CompactTests, ImageWhosePackedFormWouldPassTheSegmentShipsAsItStands) {
   }
 }
 
-// A packed file whose stream and decoder the head moves `lower` bytes below where the image
-// ends, every address of the head and the decoder's jump to 100h kept true to the move.
+// A packed file whose stream and decoder the head moves `lower` bytes below where the packer
+// put them, every address of the head and the decoder's jump to 100h kept true to the move.
 Bytes MovedLower(Bytes file, std::size_t lower) {
   const auto word = [&](std::size_t at) {
     return static_cast<std::size_t>(file[at] | file[at + 1] << 8);
@@ -171,7 +173,8 @@ TEST(CompactTests, StreamThatWouldOverrunItsRoomIsRefused) {
       dos_packer::UnpackComFile(MovedLower(*file, 0));
   ASSERT_TRUE(inPlace);
   EXPECT_EQ(inPlace->image, image);
-  // Moved lower, the image's last bytes would be written over the stream still being read.
+  // The packer puts them as low as they can lie: lower, a byte of the image would be written
+  // over one of the stream's still to be read.
   for (const std::size_t lower : {1u, 2u, 100u}) {
     EXPECT_EQ(dos_packer::UnpackComFile(MovedLower(*file, lower)), std::nullopt) << lower;
   }

@@ -16,12 +16,13 @@ constexpr std::size_t kSegmentEnd = 0x10000;
 constexpr std::size_t kStackRoom = 256;
 
 // The head, at 100h. It checks that the program's memory block holds the unpacking, moves the
-// stream and the decoder above where the image will end, from the top down since the two
-// places overlap, and jumps to the moved decoder with SI at the stream and DI at 100h. AX, as
-// DOS left it, waits on the stack for the decoder to restore. A block too small makes the head
-// say so on standard error and end with 2; DOS 1, which has neither, gets the line through
-// function 09h and ends through int 20h. 8086 instructions only, so that every processor
-// reaches the image's own entry, which tells the processor.
+// stream and the decoder up to where the stream unpacks over itself, the decoder above where
+// the image will end, from the top down since the two places overlap, and jumps to the moved
+// decoder with SI at the stream and DI at 100h. AX, as DOS left it, waits on the stack for the
+// decoder to restore. A block too small makes the head say so on standard error and end with 2;
+// DOS 1, which has neither, gets the line through function 09h and ends through int 20h. 8086
+// instructions only, so that every processor reaches the image's own entry, which tells the
+// processor.
 constexpr std::array<std::uint8_t, 89> kHead = {
     0x50,              // push ax
     0xA1, 0x02, 0x00,  // mov ax, [2]        the segment past the block
@@ -233,7 +234,13 @@ Bytes Compress(std::span<const std::uint8_t> input) {
   return std::move(writer.stream);
 }
 
-std::optional<Bytes> Expand(std::span<const std::uint8_t> stream, std::size_t most) {
+namespace {
+
+// Walks a stream as the decoder does, calling `write(written, read)` before each byte it writes,
+// with the bytes written and read so far; nothing when the stream is malformed or `write`
+// refuses.
+template <typename Write>
+std::optional<Bytes> Walk(std::span<const std::uint8_t> stream, std::size_t most, Write write) {
   Bytes output;
   std::size_t at = 0;
   unsigned flags = 0;
@@ -249,7 +256,9 @@ std::optional<Bytes> Expand(std::span<const std::uint8_t> stream, std::size_t mo
     --items;
     if (literal) {
       if (at >= stream.size() || output.size() >= most) return std::nullopt;
-      output.push_back(stream[at++]);
+      ++at;
+      if (!write(output.size(), at)) return std::nullopt;
+      output.push_back(stream[at - 1]);
       continue;
     }
     if (at + 2 > stream.size()) return std::nullopt;
@@ -260,9 +269,28 @@ std::optional<Bytes> Expand(std::span<const std::uint8_t> stream, std::size_t mo
     if (distance == 0) return output;
     if (distance > output.size() || output.size() + length > most) return std::nullopt;
     for (std::size_t copied = 0; copied < length; ++copied) {
+      if (!write(output.size(), at)) return std::nullopt;
       output.push_back(output[output.size() - distance]);
     }
   }
+}
+
+}  // namespace
+
+std::optional<Bytes> Expand(std::span<const std::uint8_t> stream, std::size_t most,
+                            std::size_t streamAt) {
+  return Walk(stream, most, [&](std::size_t written, std::size_t read) {
+    return written < read || written - read < streamAt;
+  });
+}
+
+std::size_t LowestInPlace(std::span<const std::uint8_t> stream) {
+  std::size_t lowest = 0;
+  Walk(stream, SIZE_MAX, [&](std::size_t written, std::size_t read) {
+    if (written + 1 > read) lowest = std::max(lowest, written + 1 - read);
+    return true;
+  });
+  return lowest;
 }
 
 std::optional<Bytes> PackComImage(std::span<const std::uint8_t> image) {
@@ -270,9 +298,10 @@ std::optional<Bytes> PackComImage(std::span<const std::uint8_t> image) {
   const Bytes stream = Compress(image);
   const std::size_t moved = stream.size() + kDecoder.size();
   const std::size_t fileSize = kHead.size() + moved;
-  // The stream and the decoder move to where the image ends, above every byte the decoder
-  // writes, and the stack keeps its room above them.
-  const std::size_t streamTo = kLoadOffset + image.size();
+  // The stream and the decoder move as low as the stream can lie and unpack over itself, each
+  // byte written below the stream's bytes still to be read, so that the decoder, behind the
+  // stream, lies above the image's end; the stack keeps its room above them.
+  const std::size_t streamTo = kLoadOffset + LowestInPlace(stream);
   const std::size_t end = streamTo + moved + kStackRoom;
   if (fileSize >= image.size() || end > kSegmentEnd) return unpacked;
 
@@ -327,8 +356,8 @@ std::optional<Unpacked> UnpackComFile(std::span<const std::uint8_t> file) {
       ((decoderTo + kDecoder.size() + WordAt(decoder, kStartJumpAt)) & 0xFFFF) != kLoadOffset) {
     return std::nullopt;
   }
-  std::optional<Bytes> image =
-      Expand(std::span(memory + streamTo, decoderTo - streamTo), streamTo - kLoadOffset);
+  std::optional<Bytes> image = Expand(std::span(memory + streamTo, decoderTo - streamTo),
+                                      decoderTo - kLoadOffset, streamTo - kLoadOffset);
   if (!image) return std::nullopt;
   return Unpacked{std::move(*image), paragraphs * 16};
 }

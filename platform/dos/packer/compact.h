@@ -26,8 +26,15 @@ inline constexpr std::size_t kFarthestMatch = 4095;
 Bytes Compress(std::span<const std::uint8_t> input);
 
 // The bytes a packed stream stands for; nothing when it runs past its end, reaches back before
-// its first byte or gives more than `most` bytes.
-std::optional<Bytes> Expand(std::span<const std::uint8_t> stream, std::size_t most = 0xFFFF);
+// its first byte or gives more than `most` bytes. `streamAt`, when given, is where the stream
+// lies counted from the first byte written: no byte may then be written over one of the
+// stream's that is still to be read.
+std::optional<Bytes> Expand(std::span<const std::uint8_t> stream, std::size_t most = 0xFFFF,
+                            std::size_t streamAt = SIZE_MAX);
+
+// The lowest place, counted from the first byte written, where a stream can lie and unpack over
+// itself: each byte written below every byte of it that is still to be read.
+std::size_t LowestInPlace(std::span<const std::uint8_t> stream);
 
 // The .COM file to ship for the image that DOS would load at 100h: the packed form when it is
 // smaller, else the image itself. Nothing when the packed form, unpacked again, would not give
