@@ -32,6 +32,20 @@ constexpr std::size_t kStampOffset = 0x11;
 constexpr std::size_t kIndexHighOffset = 0x14;
 constexpr std::uint32_t kStampMask = 0xFFFFFF;
 constexpr std::uint32_t kLongestIndex = 0xFFFFFF;
+// A search of fewer files reads none ahead: starting the reader's threads and setting up its
+// window cost more than the files it reads ahead save (measured on 8 cores: 100 to 400 files
+// took 1.10 to 1.14 times as long with the reader as without, 800 files 0.80 times).
+constexpr std::size_t kFewestFilesAhead = 512;
+// A directory whose own size is at least this (about 800 names of 8.3 length on ext4) has its
+// reader started while it is listed, so that the threads are up when the listing is; started
+// only after the listing, a search of 10,000 files took 1.15 times as long.
+constexpr off_t kManyNamesBytes = 32 * 1024;
+
+bool HoldsManyNames(const std::string& hostDirectory) {
+  struct stat status {};
+  return stat(hostDirectory.c_str(), &status) == 0 && status.st_size >= kManyNamesBytes;
+}
+
 // Find-next asks for the listing's entry this many matches ahead before it needs it.
 constexpr std::uint32_t kEntriesPrefetched = 4;
 // The slot word of a search that found nothing: no slot has it, so find-next fails.
@@ -271,13 +285,9 @@ bool FileSearch::FindFirst(DirectoryCache& directories, Byte* area, std::string_
     if (!directory->builtinName.empty()) return false;
     matches.builtins = BuiltinMatches(request);
   } else {
-    // The reader's threads start while the directory is read. A search of one name has one
-    // match and reads nothing ahead, nor does a machine with too few threads to spare.
-    if (held_ != nullptr && mostWorkers_ > 0 && HasWildcard(parts.pattern)) {
-      const unsigned spare = SpareCores();
-      const unsigned workers =
-          spare < ReadAhead::kFewestWorkers ? 0 : std::min(mostWorkers_, spare);
-      if (workers > 0) readAhead_ = std::make_unique<ReadAhead>(workers);
+    if (held_ != nullptr && mostWorkers_ > 0 && HasWildcard(parts.pattern) &&
+        HoldsManyNames(directory->hostPath)) {
+      StartReader();
     }
     matches.listing = directories.ReadNamed(directory->hostPath);
     if (matches.listing == nullptr) return StopReadAhead();
@@ -320,12 +330,14 @@ bool FileSearch::FindFirst(DirectoryCache& directories, Byte* area, std::string_
 // reader ends before the snapshot's slot is used again, so it reads the snapshot's order.
 void FileSearch::StartReadAhead(const Snapshot& snapshot) {
   const MatchList& matches = snapshot.matches;
-  const unsigned workers =
-      readAhead_ != nullptr ? readAhead_->WorkersFor(matches.entries.size()) : 0;
-  if (workers == 0 || matches.listing == nullptr || matches.directory.get() < 0) {
+  if (held_ == nullptr || mostWorkers_ == 0 || matches.entries.size() < kFewestFilesAhead ||
+      matches.listing == nullptr || matches.directory.get() < 0) {
     StopReadAhead();
     return;
   }
+  if (readAhead_ == nullptr) StartReader();
+  if (readAhead_ == nullptr) return;
+  const unsigned workers = readAhead_->WorkersFor(matches.entries.size());
   // The files that the run writes are left to their turn, so that FIND reads each as it stands
   // then, wherever it lies.
   std::vector<FileIdentity> own;
@@ -340,6 +352,15 @@ void FileSearch::StartReadAhead(const Snapshot& snapshot) {
                     std::move(own));
   readAheadStamp_ = snapshot.stamp;
   held_->tellWord = [reader = readAhead_.get()](std::string_view word) { reader->SearchFor(word); };
+}
+
+// Starts the reader's threads, as many as the machine has cores to spare for, or none where
+// too few workers would pay.
+void FileSearch::StartReader() {
+  const unsigned spare = SpareCores();
+  if (spare >= ReadAhead::kFewestWorkers) {
+    readAhead_ = std::make_unique<ReadAhead>(std::min(mostWorkers_, spare));
+  }
 }
 
 bool FileSearch::StopReadAhead() {

@@ -131,6 +131,7 @@ class FileSearch {
   // The entry of a host file read ahead, held as its bytes; none when it was not read ahead.
   std::optional<FoundEntry> ReadAheadMatch(const Snapshot& snapshot, std::uint32_t index);
   void StartReadAhead(const Snapshot& snapshot);
+  void StartReader();
   // Ends the reading ahead that a find-first started for a search that finds nothing; false.
   bool StopReadAhead();
 

@@ -1002,7 +1002,8 @@ TEST(ReadingAhead, ManyCoresPrintWhatOneCorePrints) {
                                              "Canada\r\nCRLF\r\n",
                                              "a carriage return last Canada\r",
                                              "two\nlines Canada\nthree Canada\n"};
-  for (std::size_t i = 0; i < 200; ++i) {
+  // Enough files that the search reads ahead where the machine has the cores for it.
+  for (std::size_t i = 0; i < 600; ++i) {
     folder.Write("F" + std::to_string(1000 + i) + ".TXT", contents[i % contents.size()]);
   }
   std::string large;
@@ -1031,7 +1032,7 @@ TEST(ReadingAhead, ManyCoresPrintWhatOneCorePrints) {
   const auto [single, singleOutput] = run("one");
   ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
   EXPECT_EQ(manyOutput, singleOutput);
-  EXPECT_EQ(CountLines(singleOutput, "---------- "), 202);
+  EXPECT_EQ(CountLines(singleOutput, "---------- "), 602);
   EXPECT_NE(singleOutput.find("---------- F1005.TXT\na carriage return last Canada\r\n"),
             std::string::npos);
   EXPECT_EQ(many.standardError, "FIND: OUT.TXT: is the file the output goes to; not searched\n");
@@ -1046,7 +1047,8 @@ TEST(ReadingAhead, ManyCoresPrintWhatOneCorePrints) {
 // word is in them, in the trace's lines and in the other files.
 TEST(ReadingAhead, TheFilesTheRunWritesAreSearchedAsTheyStandAtTheirTurn) {
   TemporaryFolder folder;
-  for (int i = 1000; i < 1300; ++i) {
+  // Enough files that the search reads ahead where the machine has the cores for it.
+  for (int i = 1000; i < 1600; ++i) {
     const std::string name = "F" + std::to_string(i) + ".TXT";
     if (i % 3 == 0) {
       folder.Link("/proc/self/mem", name);
