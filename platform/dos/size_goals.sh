@@ -1,7 +1,7 @@
 # Real DOS. The most bytes each program may take as the build ships it (packed where that pays):
 # the one place that holds them. tests/dosbox/sizes.sh holds every program to its goal and
 # bench/dos_sizes.sh shows each beside it; both source this file.
-declare -A size_goals=([WORDHUNT]=6144 [TELLEXIT]=5632 [FIND]=4096)
+declare -A size_goals=([WORDHUNT]=6144 [TELLEXIT]=5120 [FIND]=4096)
 # Every program not named above.
 size_goal_otherwise=8192
 

@@ -55,7 +55,10 @@ TEST(CompactTests, StreamsUnpackToTheirInputAtTheFormatsEdges) {
       {"run of the longest match and one", Bytes(dos_packer::kLongestMatch + 1, 7), 8},
       {"repeat at the farthest distance", Joined(block, block), 4095 * 9 / 8 + MatchesOnly(4095)},
       {"repeat one byte beyond it", Joined(Joined(block, {0xAA}), block), 2 * 4096 + 1100},
-      {"short repeats", Repeated({1, 2, 1, 2, 3}, 50), 60},
+      {"short repeats", Repeated({1, 2, 1, 2, 3}, 50), 6 + MatchesOnly(245)},
+      // A pair again at the farthest distance that a one-byte match reaches, and one beyond.
+      {"pair at the farthest one-byte match", Joined(Joined({1, 2}, Noise(61, 4)), {1, 2}), 75},
+      {"pair one beyond it", Joined(Joined({1, 2}, Noise(62, 4)), {1, 2}), 78},
   };
   for (const RoundTrip& roundTrip : cases) {
     const Bytes stream = dos_packer::Compress(roundTrip.input);
@@ -74,16 +77,20 @@ TEST(CompactTests, MalformedStreamsGiveNothing) {
       {"no bytes", {}, 100},
       {"no end", {0x01, 'a'}, 100},
       {"literal cut off", {0x03, 'a'}, 100},
-      {"match word cut off", {0x01, 'a', 0x01}, 100},
-      {"reaches before the first byte", {0x01, 'a', 0x02, 0x00}, 100},
-      {"gives more than allowed", {0x01, 'a', 0x01, 0xF0, 0x00, 0x00}, 10},
+      {"two-byte match cut off", {0x01, 'a', 0x00}, 100},
+      {"reaches before the first byte", {0x01, 'a', 0x82, 0x00, 0x00}, 100},
+      {"two-byte match reaches before it", {0x01, 'a', 0x00, 0x02, 0x00, 0x00}, 100},
+      {"one-byte match of no distance", {0x01, 'a', 0x80, 0x00, 0x00}, 100},
+      {"gives more than allowed", {0x01, 'a', 0x70, 0x01, 0x00, 0x00}, 8},
   };
   for (const Malformed& malformed : cases) {
     EXPECT_EQ(dos_packer::Expand(malformed.stream, malformed.most), std::nullopt) << malformed.name;
   }
   // The same shapes, whole, unpack.
-  EXPECT_EQ(dos_packer::Expand(Bytes{0x01, 'a', 0x01, 0x00, 0x00, 0x00}),
-            Bytes(1 + dos_packer::kShortestMatch, 'a'));
+  EXPECT_EQ(dos_packer::Expand(Bytes{0x01, 'a', 0xC1, 0x00, 0x00}),
+            Bytes(1 + dos_packer::kShortestMatch + 1, 'a'));
+  EXPECT_EQ(dos_packer::Expand(Bytes{0x01, 'a', 0x70, 0x01, 0x00, 0x00}),
+            Bytes(1 + dos_packer::kLongestMatch, 'a'));
 }
 
 // A program-like image: code that repeats with small changes.

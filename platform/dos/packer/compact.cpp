@@ -85,7 +85,7 @@ static_assert(kHead[kTextAddressAt - 1] == 0xBA && kHead[kTextAt] == 'I' &&
 // The decoder, moved behind the stream. DX holds the flags of the group, above a set bit that
 // marks where they end; a match copies forwards one byte at a time, so that it may repeat the
 // bytes it has just written. At the end it restores AX and jumps to 100h.
-constexpr std::array<std::uint8_t, 34> kDecoderToCount = {
+constexpr std::array<std::uint8_t, 43> kDecoderToCount = {
     0xAC,              // next_group: lodsb
     0xB4, 0x01,        // mov ah, 1
     0x92,              // xchg ax, dx
@@ -94,24 +94,32 @@ constexpr std::array<std::uint8_t, 34> kDecoderToCount = {
     0x73, 0x03,        // jnc match
     0xA4,              // movsb
     0xEB, 0xF7,        // jmp next_item
-    0xAD,              // match: lodsw
+    0xAC,              // match: lodsb
+    0x84, 0xC0,        // test al, al
+    0x79, 0x0B,        // jns long
+    0x88, 0xC5,        // mov ch, al         the one-byte match
+    0xB1, 0x0E,        // mov cl, 14
+    0xD3, 0xE9,        // shr cx, cl         its length
+    0x25, 0x3F, 0x00,  // and ax, 3Fh
+    0xEB, 0x10,        // jmp copy
+    0x88, 0xC4,        // long: mov ah, al
+    0xAC,              // lodsb
     0x89, 0xC1,        // mov cx, ax
     0x25, 0xFF, 0x0F,  // and ax, 0FFFh
     0x74, 0x00,        // jz done
-    0x56,              // push si
-    0x89, 0xFE,        // mov si, di
-    0x29, 0xC6,        // sub si, ax
-    0x88, 0xE8,        // mov al, ch
-    0xB1, 0x04,        // mov cl, 4
-    0xD2, 0xE8,        // shr al, cl
-    0x98,              // cbw
-    0x91,              // xchg ax, cx
+    0xB1, 0x0C,        // mov cl, 12
+    0xD3, 0xE9,        // shr cx, cl         its length less the shortest match's
 };
-// Then the count of the match's bytes beyond the shortest match, in CX, grows by the shortest
+// Then the count of a long match's bytes beyond the shortest match, in CX, grows by the shortest
 // match's length: one `inc cx` (41h) for each byte, which no other 8086 code does in fewer bytes
 // for so small a number.
 static_assert(kShortestMatch <= 3);
-constexpr std::array<std::uint8_t, 9> kDecoderFromCopy = {
+// The one-byte match gives its length by its two high bits, the highest set: 2 or 3.
+static_assert(kShortestMatch == 2 && kLongestShortMatch == 3);
+constexpr std::array<std::uint8_t, 14> kDecoderFromCopy = {
+    0x56,              // copy: push si
+    0x89, 0xFE,        // mov si, di
+    0x29, 0xC6,        // sub si, ax
     0xF3, 0xA4,        // rep movsb
     0x5E,              // pop si
     0xEB, 0x00,        // jmp next_item
@@ -119,11 +127,12 @@ constexpr std::array<std::uint8_t, 9> kDecoderFromCopy = {
     0xE9, 0x00, 0x00,  // jmp 100h
 };
 constexpr std::size_t kNextItem = 4;
-constexpr std::size_t kDoneJumpAt = 20;  // the displacement of jz done
+constexpr std::size_t kLongAt = 29;
+constexpr std::size_t kDoneJumpAt = 38;  // the displacement of jz done
 constexpr std::size_t kCopyAt = kDecoderToCount.size() + kShortestMatch;
-constexpr std::size_t kNextItemJumpAt = kCopyAt + 4;  // the displacement of jmp next_item
-constexpr std::size_t kDone = kCopyAt + 5;
-constexpr std::size_t kStartJumpAt = kCopyAt + 7;
+constexpr std::size_t kNextItemJumpAt = kCopyAt + 9;  // the displacement of jmp next_item
+constexpr std::size_t kDone = kCopyAt + 10;
+constexpr std::size_t kStartJumpAt = kCopyAt + 12;
 
 // The displacement of a short jump whose instruction ends at `next` and goes to `target`.
 constexpr std::uint8_t ShortDisplacement(std::size_t next, std::size_t target) {
@@ -141,6 +150,8 @@ constexpr auto kDecoder = [] {
   return decoder;
 }();
 static_assert(kDecoder[kDoneJumpAt - 1] == 0x74 && kDecoder[kDone] == 0x58);
+static_assert(kDecoder[16] == 0x79 && 18 + kDecoder[17] == kLongAt && kDecoder[kLongAt] == 0x88);
+static_assert(kDecoder[27] == 0xEB && 29 + kDecoder[28] == kCopyAt && kDecoder[kCopyAt] == 0x56);
 static_assert(kDecoder[kNextItemJumpAt - 1] == 0xEB && kDecoder[kNextItem] == 0xD1);
 static_assert(IsOperandOf(kDecoder, kStartJumpAt, 0xE9) && kDecoder.size() - kStartJumpAt == 2);
 
@@ -187,9 +198,12 @@ struct StreamWriter {
   }
   void Match(std::size_t distance, std::size_t length) {
     Item(false);
-    std::size_t word = distance | (length - kShortestMatch) << 12;
-    stream.push_back(static_cast<std::uint8_t>(word));
-    stream.push_back(static_cast<std::uint8_t>(word >> 8));
+    if (distance != 0 && distance <= kFarthestShortMatch && length <= kLongestShortMatch) {
+      stream.push_back(static_cast<std::uint8_t>(0x80 | (length - kShortestMatch) << 6 | distance));
+      return;
+    }
+    stream.push_back(static_cast<std::uint8_t>((length - kShortestMatch) << 4 | distance >> 8));
+    stream.push_back(static_cast<std::uint8_t>(distance));
   }
 };
 
@@ -197,9 +211,11 @@ struct StreamWriter {
 
 Bytes Compress(std::span<const std::uint8_t> input) {
   const std::size_t size = input.size();
-  // From the end backwards: the fewest bits from each position to the end, and the step taken
-  // there (length 1 is a literal). A literal costs 9 bits, a match 17, whatever its length, so
-  // the longest match at a position, found at its nearest distance, covers every shorter one.
+  // From the end backwards: the fewest bits from each position to the end, the step taken there
+  // (length 1 is a literal) and the distance of its match. A literal costs 9 bits, a match 17,
+  // or 9 when it is short and near, whatever its length: the longest match at a position, found
+  // at its nearest distance, covers every shorter one, and the longest within the near
+  // distances every shorter near one.
   std::vector<std::size_t> bits(size + 1, 0);
   std::vector<std::size_t> step(size, 1);
   std::vector<std::size_t> distanceOf(size, 0);
@@ -207,18 +223,28 @@ Bytes Compress(std::span<const std::uint8_t> input) {
     bits[at] = 9 + bits[at + 1];
     const std::size_t most = std::min(kLongestMatch, size - at);
     std::size_t longest = 0;
+    std::size_t farDistance = 0;
+    std::size_t nearLongest = 0;
+    std::size_t nearDistance = 0;
     for (std::size_t distance = 1; distance <= std::min(at, kFarthestMatch); ++distance) {
       const std::size_t length = MatchLength(input, at, distance, most);
+      if (distance <= kFarthestShortMatch && length > nearLongest) {
+        nearLongest = length;
+        nearDistance = distance;
+      }
       if (length > longest) {
         longest = length;
-        distanceOf[at] = distance;
+        farDistance = distance;
         if (length == most) break;
       }
     }
     for (std::size_t length = kShortestMatch; length <= longest; ++length) {
-      if (17 + bits[at + length] < bits[at]) {
-        bits[at] = 17 + bits[at + length];
+      const bool near = length <= nearLongest && length <= kLongestShortMatch;
+      const std::size_t cost = (near ? 9 : 17) + bits[at + length];
+      if (cost < bits[at]) {
+        bits[at] = cost;
         step[at] = length;
+        distanceOf[at] = near ? nearDistance : farDistance;
       }
     }
   }
@@ -261,13 +287,19 @@ std::optional<Bytes> Walk(std::span<const std::uint8_t> stream, std::size_t most
       output.push_back(stream[at - 1]);
       continue;
     }
-    if (at + 2 > stream.size()) return std::nullopt;
-    const std::size_t word = WordAt(stream, at);
-    at += 2;
-    const std::size_t distance = word & 0x0FFF;
-    const std::size_t length = (word >> 12) + kShortestMatch;
-    if (distance == 0) return output;
-    if (distance > output.size() || output.size() + length > most) return std::nullopt;
+    if (at >= stream.size()) return std::nullopt;
+    const std::size_t first = stream[at++];
+    std::size_t distance = first & 0x3F;
+    std::size_t length = (first >> 6 & 1) + kShortestMatch;
+    if ((first & 0x80) == 0) {
+      if (at >= stream.size()) return std::nullopt;
+      distance = (first & 0x0F) << 8 | stream[at++];
+      length = (first >> 4) + kShortestMatch;
+      if (distance == 0) return output;
+    }
+    if (distance == 0 || distance > output.size() || output.size() + length > most) {
+      return std::nullopt;
+    }
     for (std::size_t copied = 0; copied < length; ++copied) {
       if (!write(output.size(), at)) return std::nullopt;
       output.push_back(output[output.size() - distance]);

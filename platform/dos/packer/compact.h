@@ -2,9 +2,11 @@
 // itself when it starts, and reads such a file back.
 //
 // The packed stream: groups of a flag byte and up to eight items, the byte's bits taken from
-// the lowest. A set bit is a literal, one byte copied as it stands. A clear bit is a match, a
-// little-endian word whose low 12 bits give how far back the copy starts (1 to 4095) and whose
-// high 4 bits give its length less kShortestMatch. A match word whose distance is 0 ends the
+// the lowest. A set bit is a literal, one byte copied as it stands. A clear bit is a match, whose
+// first byte tells its form. With the high bit set it is the whole match: its low 6 bits give
+// how far back the copy starts (1 to 63) and bit 6 its length less kShortestMatch. Else a second
+// byte follows, the two a big-endian word whose low 12 bits give how far back (1 to 4095) and
+// bits 12 to 14 the length less kShortestMatch. A two-byte match whose distance is 0 ends the
 // stream.
 #pragma once
 
@@ -19,8 +21,11 @@ namespace dos_packer {
 using Bytes = std::vector<std::uint8_t>;
 
 inline constexpr std::size_t kShortestMatch = 2;
-inline constexpr std::size_t kLongestMatch = kShortestMatch + 15;
+inline constexpr std::size_t kLongestMatch = kShortestMatch + 7;
 inline constexpr std::size_t kFarthestMatch = 4095;
+// The one-byte match.
+inline constexpr std::size_t kLongestShortMatch = kShortestMatch + 1;
+inline constexpr std::size_t kFarthestShortMatch = 63;
 
 // The packed stream of `input`, in the fewest bytes this format allows.
 Bytes Compress(std::span<const std::uint8_t> input);
