@@ -42,6 +42,26 @@ std::string ResultLine(const std::string& name, int code) {
   return "Exit code returned by " + name + " is " + std::to_string(code) + ", by golly.\n\r";
 }
 
+// What `work` gives when this process, and so the tools it starts, may run on the first of its
+// CPUs only, as on a machine of one core; its CPUs are given back afterwards.
+template <typename Work>
+auto OnOneCpu(Work work) {
+  cpu_set_t all;
+  EXPECT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (std::size_t cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &all)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  EXPECT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  auto result = work();
+  EXPECT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  return result;
+}
+
 // Counts the lines of `text` that begin with `prefix`.
 int CountLines(const std::string& text, const std::string& prefix) {
   int count = 0;
@@ -1018,19 +1038,7 @@ TEST(ReadingAhead, ManyCoresPrintWhatOneCorePrints) {
     return std::make_pair(shell, folder.Read("OUT.TXT"));
   };
   const auto [many, manyOutput] = run("many");
-  cpu_set_t all;
-  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  for (std::size_t cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    if (CPU_ISSET(cpu, &all)) {
-      CPU_SET(cpu, &one);
-      break;
-    }
-  }
-  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-  const auto [single, singleOutput] = run("one");
-  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  const auto [single, singleOutput] = OnOneCpu([&] { return run("one"); });
   EXPECT_EQ(manyOutput, singleOutput);
   EXPECT_EQ(CountLines(singleOutput, "---------- "), 602);
   EXPECT_NE(singleOutput.find("---------- F1005.TXT\na carriage return last Canada\r\n"),
@@ -1071,19 +1079,7 @@ TEST(ReadingAhead, TheFilesTheRunWritesAreSearchedAsTheyStandAtTheirTurn) {
     const std::size_t end = output.find("---------- ", start + header.size());
     return output.substr(start + header.size(), end - start - header.size());
   };
-  cpu_set_t all;
-  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  for (std::size_t cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    if (CPU_ISSET(cpu, &all)) {
-      CPU_SET(cpu, &one);
-      break;
-    }
-  }
-  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-  const std::string single = run();
-  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  const std::string single = OnOneCpu(run);
   EXPECT_GT(CountLines(section(single, "ZERR.TXT"), "FIND: "), 0) << single;
   EXPECT_GT(CountLines(section(single, "MTRACE.TXT"), "find-next"), 0) << single;
   EXPECT_NE(folder.Read("ZERR.TXT").find("FIND: OUT: is the file the output goes to"),
